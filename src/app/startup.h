@@ -1,0 +1,12 @@
+// The program's entry and its single way out.
+#pragma once
+
+#include "core/updater_state.h"
+
+// Start-up steps: COM, the package resource, the directory, the temporary
+// manifest, the launch checks. Returns the exit code (1 or 0); cleanUpRun has
+// run on every path.
+int runUpdater(UpdaterState& state, plat::Instance instance);
+
+// Releases the directory and deletes the temporary manifest.
+void cleanUpRun(UpdaterState& state);

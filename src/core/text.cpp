@@ -1,0 +1,75 @@
+#include "core/text.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+size_t charLength(const char* text) {
+  const auto lead = static_cast<uint8_t>(text[0]);
+  if (lead == 0) return 0;
+  if (isLeadByte(lead) && text[1] != '\0') return 2;
+  return 1;
+}
+
+// Largest prefix of text no longer than limit that does not end inside a
+// double-byte character.
+static size_t cutLength(std::string_view text, size_t limit) {
+  size_t at = 0;
+  while (at < text.size() && text[at] != '\0') {
+    size_t step = (isLeadByte(static_cast<uint8_t>(text[at])) && at + 1 < text.size() && text[at + 1] != '\0') ? 2 : 1;
+    if (at + step > limit) break;
+    at += step;
+  }
+  return at;
+}
+
+void copyText(char* dest, size_t capacity, std::string_view text) {
+  if (capacity == 0) return;
+  const size_t length = cutLength(text, capacity - 1);
+  std::memmove(dest, text.data(), length);
+  dest[length] = '\0';
+}
+
+void formatText(char* dest, size_t capacity, const char* format, ...) {
+  if (capacity == 0) return;
+  char buffer[4096];
+  va_list args;
+  va_start(args, format);
+  const int written = std::vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  if (written < 0) {
+    dest[0] = '\0';
+    return;
+  }
+  copyText(dest, capacity, std::string_view(buffer, std::strlen(buffer)));
+}
+
+int joinPath(char* path, size_t capacity, std::string_view component) {
+  size_t length = std::strlen(path);
+  const bool needsSeparator = length > 0 && path[length - 1] != '\\' && path[length - 1] != '/';
+  // A trailing 0x5C that is the trail byte of a double-byte character is no
+  // separator; joinPath follows the platform rule and looks at the last byte
+  // only, as the installer that wrote these paths did.
+  const size_t total = length + (needsSeparator ? 1 : 0) + component.size();
+  if (total + 2 > capacity) return 0;
+  if (needsSeparator) path[length++] = '\\';
+  std::memcpy(path + length, component.data(), component.size());
+  length += component.size();
+  path[length] = '\0';
+  path[length + 1] = '\0';
+  return 1;
+}
+
+int32_t lastComponentOffset(const char* name) {
+  int32_t offset = 0;
+  for (int32_t at = 0; name[at] != '\0';) {
+    const auto byte = static_cast<uint8_t>(name[at]);
+    if (isLeadByte(byte) && name[at + 1] != '\0') {
+      at += 2;
+      continue;
+    }
+    ++at;
+    if (byte == '\\') offset = at;
+  }
+  return offset;
+}

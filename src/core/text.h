@@ -1,0 +1,44 @@
+// Bounded text helpers over code page 932 multibyte strings.
+//
+// Every text of the system lives in a fixed buffer; these helpers never
+// write past the buffer they are given and always leave it terminated.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+// Code page 932 lead bytes: 0x81-0x9F and 0xE0-0xFC. The byte after a lead
+// byte is its trail byte, which may have the value of '\' (0x5C) and is then
+// no path separator.
+inline bool isLeadByte(uint8_t byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); }
+
+// Length in bytes of the character starting at text[0] (1 or 2; 1 for a lead
+// byte with no trail byte before the terminator). 0 at the terminator.
+size_t charLength(const char* text);
+
+// Copies text into dest of `capacity` bytes, cut to capacity - 1 bytes (never
+// in the middle of a double-byte character) and terminated.
+void copyText(char* dest, size_t capacity, std::string_view text);
+template <size_t N>
+void copyText(char (&dest)[N], std::string_view text) {
+  copyText(dest, N, text);
+}
+
+// printf-style formatting into dest, cut at the buffer's limit like copyText.
+void formatText(char* dest, size_t capacity, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
+// Appends a backslash to a non-empty path unless it already ends in '\' or
+// '/', then appends component, and writes a second zero after the
+// terminator, so that the buffer is also a list of one path ended by two zero
+// bytes. Returns 1; returns 0 and leaves path unchanged when the result and
+// its two zeros do not fit into capacity bytes.
+int joinPath(char* path, size_t capacity, std::string_view component);
+template <size_t N>
+int joinPath(char (&path)[N], std::string_view component) {
+  return joinPath(path, N, component);
+}
+
+// Index just after the last '\' separator of name, skipping double-byte
+// characters whole; 0 when there is none.
+int32_t lastComponentOffset(const char* name);

@@ -1,0 +1,14 @@
+// The package's LZ77 stream decoder (format: docs/package-format.md).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+// Decodes one stream from `source` into `destination`. Returns 1 when the end
+// marker was reached with every match inside the output and every byte inside
+// both buffers; `written` receives the decoded length. Returns 0 on a match
+// reaching before the output start, output beyond the destination, or input
+// exhausted before the end marker; nothing outside the two buffers is read or
+// written.
+int decompressStream(std::span<uint8_t> destination, std::span<const uint8_t> source, size_t* written);

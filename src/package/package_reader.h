@@ -1,0 +1,51 @@
+// The package reader: the embedded package's directory, entry lookup,
+// entries in memory and entries extracted to files. The package format is
+// described in docs/package-format.md.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "core/updater_state.h"
+#include "platform/platform.h"
+
+// Loads the header and index of state.packageImage after validating the
+// package against its image. Returns a new directory, or null (no message).
+PackageDirectory* openPackageDirectory(const UpdaterState& state);
+void releasePackageDirectory(PackageDirectory* directory);
+
+// A located entry: its record fields and the offset of its data.
+struct FoundEntry {
+  char name[kPathSize];
+  bool compressed;
+  plat::FileTime fileTime;
+  uint32_t unpackedSize;
+  uint32_t storedSize;
+  uint32_t dataOffset;
+};
+// Finds the first entry whose name equals `name` without regard to case.
+// Shows "Can't Find File in Resource !!" and returns 0 when there is none.
+int findPackageEntry(const UpdaterState& state, const char* name, FoundEntry* found);
+
+// Entry bytes handed to a caller: a view into the package image for a stored
+// entry, or a decoded block that this value owns and releases.
+struct PackageBytes {
+  const uint8_t* data = nullptr;  // null on failure
+  uint32_t size = 0;              // the entry's unpackedSize
+  std::unique_ptr<uint8_t[]> decoded;
+};
+PackageBytes loadPackageEntry(const UpdaterState& state, const char* name);
+
+// Writes entry `name` to targetPath with its file time. With keepNewer, an
+// existing target whose last-write time is later than the entry's is left
+// alone (result 1). 0 on every failure.
+int extractPackageEntry(const UpdaterState& state, const char* name, const char* targetPath, bool keepNewer);
+
+// Replaces path atomically with `size` bytes (temporary file in the same
+// folder, then moved over the old one); fileTime optional. 1 on success; on
+// failure the old file is as it was.
+int writeWholeFile(const char* path, const void* bytes, uint32_t size, const plat::FileTime* fileTime);
+
+// Free space of the volume named by root (a drive letter and colon). Returns
+// non-zero on success; on failure the outputs are left as they were.
+int queryFreeSpace(const char* root, uint64_t* freeToCaller, uint64_t* totalBytes, uint64_t* totalFree);
