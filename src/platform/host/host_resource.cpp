@@ -1,0 +1,25 @@
+// The embedded package and COM of the simulated Windows.
+#include "platform/host/host_world.h"
+
+namespace hostsim {
+
+void setPackageResource(std::vector<uint8_t> bytes) { detail::world().packageResource = std::move(bytes); }
+
+void clearPackageResource() { detail::world().packageResource.clear(); }
+
+}  // namespace hostsim
+
+namespace plat {
+
+int findPackageResource(Instance instance, const uint8_t** bytes, uint32_t* size) {
+  const std::vector<uint8_t>& resource = hostsim::detail::world().packageResource;
+  if (resource.empty() || !bytes || !size) return 0;
+  *bytes = resource.data();
+  *size = static_cast<uint32_t>(resource.size());
+  return 1;
+}
+
+// Nothing to initialise in the simulation.
+void initializeCom() {}
+
+}  // namespace plat

@@ -1,0 +1,199 @@
+// The state of the simulated Windows, shared by the files of this folder
+// only. Tests use host_sim.h instead.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/host/host_sim.h"
+#include "platform/platform.h"
+
+namespace hostsim::detail {
+
+inline constexpr uint32_t kDefaultProcessId = 4242;
+inline constexpr uint64_t kDefaultFreeBytes = uint64_t{1} << 40;   // 1 TiB
+inline constexpr uint64_t kDefaultTotalBytes = uint64_t{1} << 41;  // 2 TiB
+inline constexpr uint32_t kDriveNoRootDir = 1;
+
+struct DriveState {
+  uint32_t type = kDriveFixed;
+  std::string folder;  // host folder of the root; for an optical drive the disc ("" when empty)
+  uint64_t freeToCaller = kDefaultFreeBytes;
+  bool failFreeSpace = false;
+};
+
+struct FaultRule {
+  Fault fault;
+  std::string pathPart;
+  int remaining;  // < 0: every time
+};
+
+// A file on the host, identified by device and inode so that two spellings of
+// one path (case, separators, native path) are the same file.
+struct FileId {
+  dev_t device = 0;
+  ino_t inode = 0;
+  auto operator<=>(const FileId&) const = default;
+};
+
+struct OpenFile {
+  int fd = -1;
+  std::string windowsPath;  // as the caller named it (for faults)
+  FileId id;
+  bool forWrite = false;
+  bool timeFixed = false;  // setFileTimes ran: later writes keep the time
+  plat::FileTime fixedTime = 0;
+};
+
+struct RegistryValue {
+  std::string name;
+  std::vector<uint8_t> bytes;
+};
+struct RegistryKey {
+  std::string path;
+  std::map<std::string, RegistryValue> values;  // by folded name
+};
+
+struct TopWindow {
+  uintptr_t handle;
+  std::string className;
+  std::string title;
+};
+
+enum class StepKind { Answer, Press, Command, Action };
+struct ScriptStep {
+  StepKind kind = StepKind::Action;
+  int answer = 0;
+  uintptr_t wParam = 0;
+  std::function<void()> action;
+};
+
+struct ShownBox {
+  uintptr_t handle;
+  std::string caption;
+};
+
+// Template facts of a control that ControlState does not carry.
+struct ControlExtra {
+  bool tabStop;
+};
+
+struct OpenDialog {
+  size_t recordIndex;
+  plat::DialogProc proc;
+  std::vector<ControlExtra> extras;  // parallel to the record's controls
+};
+
+struct World {
+  ~World();
+
+  std::string root;  // per-process host folder, made on first use
+  pid_t rootOwner = 0;
+  int folderCounter = 0;
+  std::array<std::optional<DriveState>, 26> drives;
+  std::string tempFolder;
+  std::string currentFolder = "C:\\";
+  uint32_t processId = kDefaultProcessId;
+  bool extendedFreeSpace = true;
+  std::vector<FaultRule> faults;
+  std::map<FileId, plat::FileTime> creationTimes;
+
+  uintptr_t nextHandle = 0x10000;
+  std::map<uintptr_t, OpenFile> files;
+
+  std::map<std::string, RegistryKey> registry;  // by folded path
+  std::map<uintptr_t, std::string> openKeys;    // handle -> folded path
+
+  std::vector<TopWindow> windows;
+  std::vector<plat::Window> broughtToFront;
+
+  std::deque<ScriptStep> script;
+  std::vector<MessageBoxRecord> messageBoxes;
+  std::vector<ShownBox> shownBoxes;
+  std::vector<std::string> scriptErrors;
+  std::vector<std::string> misuseErrors;
+
+  std::deque<DialogRecord> dialogs;
+  std::optional<OpenDialog> openDialog;
+  std::vector<plat::CursorShape> cursors;
+
+  std::deque<CopyOutcome> copyOutcomes;
+  std::vector<ShellCopyRecord> shellCopies;
+
+  std::vector<uint8_t> packageResource;
+};
+
+World& world();
+
+// A new handle value, never handed out before in this process.
+uintptr_t newHandle();
+template <typename Handle>
+Handle toHandle(uintptr_t value) {
+  return reinterpret_cast<Handle>(value);
+}
+template <typename Handle>
+uintptr_t fromHandle(Handle handle) {
+  return reinterpret_cast<uintptr_t>(handle);
+}
+
+// 0 to 25 for a drive letter of either case; -1 otherwise.
+int driveIndexOf(char letter);
+
+// A new empty folder under the per-process root.
+std::string newFolder(std::string_view label);
+
+void recordScriptError(std::string text);
+void recordMisuse(std::string text);
+
+// True when a fault of that kind is armed for the path; consumes one count.
+bool takeFault(Fault fault, std::string_view windowsPath);
+
+// Code page 932 lead bytes: 0x81-0x9F and 0xE0-0xFC.
+inline bool isLeadByte932(uint8_t byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); }
+
+// Equality and order without regard to ASCII case; the trail byte of a
+// double-byte character is compared exactly.
+int compareFolded(std::string_view a, std::string_view b);
+std::string foldCase(std::string_view text);
+
+// ---- paths ---------------------------------------------------------------------
+
+struct ResolvedPath {
+  bool ok = false;
+  std::string host;             // host path (may not exist)
+  int drive = -1;               // 0..25, -1 for a native host path
+  bool isRoot = false;          // the root folder of a drive
+  bool trailingSeparator = false;
+};
+// Resolves a Windows path (or a native host path starting with '/').
+ResolvedPath resolvePath(const char* windowsPath);
+// True when writes to the drive of the path are refused (optical media).
+bool isReadOnlyMedia(const ResolvedPath& path);
+
+// ---- file facts ------------------------------------------------------------------
+
+bool statPath(const std::string& host, struct stat* info);
+FileId idOf(const struct stat& info);
+bool isReadOnlyMode(mode_t mode);
+// True when an open handle of the file denies the requested use.
+bool deniesOpen(const FileId& id, bool forWrite);
+bool deniesDelete(const FileId& id);
+
+timespec toTimespec(plat::FileTime time);
+plat::FileTime fromTimespec(const timespec& time);
+plat::FileTime currentFileTime();
+
+// Releases every open handle (reset).
+void closeAllFiles();
+
+}  // namespace hostsim::detail
