@@ -1,0 +1,27 @@
+// The program's own module: the embedded package resource, and COM.
+#include <windows.h>
+#include <objbase.h>
+
+#include "platform/platform.h"
+#include "platform/win32/win32_handles.h"
+
+namespace plat {
+
+int findPackageResource(Instance instance, const uint8_t** bytes, uint32_t* size) {
+  HMODULE module = win32::toHinstance(instance);
+  HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(102), "UPDATE");
+  if (found == nullptr) return 0;
+  DWORD length = SizeofResource(module, found);
+  if (length == 0) return 0;
+  HGLOBAL loaded = LoadResource(module, found);
+  if (loaded == nullptr) return 0;
+  const void* locked = LockResource(loaded);
+  if (locked == nullptr) return 0;
+  *bytes = static_cast<const uint8_t*>(locked);
+  *size = length;
+  return 1;
+}
+
+void initializeCom() { CoInitialize(nullptr); }
+
+}  // namespace plat
