@@ -10,5 +10,11 @@
 // both buffers; `written` receives the decoded length. Returns 0 on a match
 // reaching before the output start, output beyond the destination, or input
 // exhausted before the end marker; nothing outside the two buffers is read or
-// written.
+// written. `written` (may be null) receives the bytes written, on failure
+// too.
 int decompressStream(std::span<uint8_t> destination, std::span<const uint8_t> source, size_t* written);
+
+// No stream decodes to more than this many bytes per stream byte: the
+// densest token, a long match of 282 bytes at distance 1 to 512, takes 25
+// bits. Readers use it to refuse recorded sizes that no stream can reach.
+inline constexpr uint64_t kMaxDecodedPerStreamByte = 91;

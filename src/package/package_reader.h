@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "core/updater_state.h"
+#include "package/package_directory.h"
 #include "platform/platform.h"
 
 // Loads the header and index of state.packageImage after validating the
@@ -14,15 +15,6 @@
 PackageDirectory* openPackageDirectory(const UpdaterState& state);
 void releasePackageDirectory(PackageDirectory* directory);
 
-// A located entry: its record fields and the offset of its data.
-struct FoundEntry {
-  char name[kPathSize];
-  bool compressed;
-  plat::FileTime fileTime;
-  uint32_t unpackedSize;
-  uint32_t storedSize;
-  uint32_t dataOffset;
-};
 // Finds the first entry whose name equals `name` without regard to case.
 // Shows "Can't Find File in Resource !!" and returns 0 when there is none.
 int findPackageEntry(const UpdaterState& state, const char* name, FoundEntry* found);
@@ -34,11 +26,17 @@ struct PackageBytes {
   uint32_t size = 0;              // the entry's unpackedSize
   std::unique_ptr<uint8_t[]> decoded;
 };
+// A missing entry, or a compressed one whose stream does not decode to its
+// recorded size, shows "Can't Find File in Resource !!"; a block that cannot
+// be allocated shows "Can't Allocate Memory !!". Both give a null data.
 PackageBytes loadPackageEntry(const UpdaterState& state, const char* name);
 
-// Writes entry `name` to targetPath with its file time. With keepNewer, an
-// existing target whose last-write time is later than the entry's is left
-// alone (result 1). 0 on every failure.
+// Writes entry `name` to targetPath with its file time. Checks, in order:
+// the free space of the drive named by the target's first two bytes (the
+// whole unpacked size; a query that does not answer passes), the decoding, a
+// folder at the target (0 without a notice), a read-only target (cleared).
+// With keepNewer, an existing target whose last-write time is later than the
+// entry's is left alone (result 1). 0 on every failure.
 int extractPackageEntry(const UpdaterState& state, const char* name, const char* targetPath, bool keepNewer);
 
 // Replaces path atomically with `size` bytes (temporary file in the same

@@ -21,5 +21,21 @@ struct PackOptions {
 };
 
 // Entries in the order given. An entry is stored as it is when compressing it
-// would not make it smaller.
+// would not make it smaller. Returns an empty image (a package is never
+// empty) when a name is empty, has 260 bytes or more or holds a zero byte,
+// or when the image would not fit 32-bit offsets.
 std::vector<uint8_t> buildPackage(std::span<const PackageInput> entries, const PackOptions& options);
+
+// The same, one entry at a time (pkgtool reports progress between entries):
+// startPackage, addPackageEntry for each entry in order, finishPackage.
+// addPackageEntry returns 0 (and the builder stays failed) on a name or a
+// size buildPackage would refuse; finishPackage then returns an empty image.
+struct PackageBuilder {
+  std::vector<uint8_t> image;  // header room and the data so far
+  std::vector<uint8_t> index;  // the records so far
+  uint32_t entryCount = 0;
+  bool failed = false;
+};
+PackageBuilder startPackage();
+int addPackageEntry(PackageBuilder& builder, const PackageInput& entry, const PackOptions& options);
+std::vector<uint8_t> finishPackage(PackageBuilder& builder, const PackOptions& options);

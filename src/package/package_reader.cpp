@@ -1,0 +1,120 @@
+// Entry lookup, entries in memory, and entries extracted to files.
+#include "package/package_reader.h"
+
+#include <new>
+
+#include "core/notices.h"
+#include "core/text.h"
+#include "package/decompressor.h"
+#include "package/package_format.h"
+
+static constexpr const char* kMissingEntryNotice = "Can't Find File in Resource !!";
+static constexpr const char* kNoMemoryNotice = "Can't Allocate Memory !!";
+
+int findPackageEntry(const UpdaterState& state, const char* name, FoundEntry* found) {
+  const PackageDirectory* directory = state.directory;
+  if (directory != nullptr && name != nullptr) {
+    uint32_t dataOffset = kHeaderSize;
+    for (uint32_t i = 0; i < entryCount(*directory); ++i) {
+      const uint8_t* record = entryRecordAt(*directory, i);
+      if (plat::compareNoCase(name, reinterpret_cast<const char*>(record + kEntryNameAt)) == 0) {
+        decodeEntryRecord(record, dataOffset, found);
+        return 1;
+      }
+      dataOffset += static_cast<uint32_t>(alignDataSize(loadLe32(record + kEntryStoredSizeAt)));
+    }
+  }
+  showUpdaterNotice(state, kMissingEntryNotice);
+  return 0;
+}
+
+// Decodes a compressed entry into a new block of its unpacked size. A stream
+// that fails to decode, or decodes to another size than recorded, leaves the
+// entry unusable and is reported as a missing entry. Null on failure, after
+// the notice.
+static std::unique_ptr<uint8_t[]> decodeEntry(const UpdaterState& state, const FoundEntry& entry) {
+  std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[entry.unpackedSize]);
+  if (!block) {
+    showUpdaterNotice(state, kNoMemoryNotice);
+    return nullptr;
+  }
+  const std::span<const uint8_t> stream(state.packageImage + entry.dataOffset, entry.storedSize);
+  size_t written = 0;
+  if (decompressStream(std::span<uint8_t>(block.get(), entry.unpackedSize), stream, &written) != 1 ||
+      written != entry.unpackedSize) {
+    showUpdaterNotice(state, kMissingEntryNotice);
+    return nullptr;
+  }
+  return block;
+}
+
+PackageBytes loadPackageEntry(const UpdaterState& state, const char* name) {
+  PackageBytes bytes;
+  FoundEntry entry;
+  if (!findPackageEntry(state, name, &entry)) return bytes;
+  if (!entry.compressed) {
+    bytes.data = state.packageImage + entry.dataOffset;
+    bytes.size = entry.unpackedSize;
+    return bytes;
+  }
+  bytes.decoded = decodeEntry(state, entry);
+  if (!bytes.decoded) return bytes;
+  bytes.data = bytes.decoded.get();
+  bytes.size = entry.unpackedSize;
+  return bytes;
+}
+
+// The free-space check before an extraction: the whole unpacked size must be
+// free on the target's drive (the first two bytes of the path), even when
+// the target exists and is being replaced. When no free-space query answers,
+// the check passes and the write itself is the judge: the writer replaces a
+// file only after every byte is written, so a full volume fails the write
+// and leaves the old file as it was, while a volume that cannot report its
+// free space (a path without a drive letter) is still updated.
+static int hasRoomFor(const UpdaterState& state, const char* targetPath, uint32_t size) {
+  char drive[3] = {};
+  drive[0] = targetPath[0];
+  if (drive[0] != '\0') drive[1] = targetPath[1];
+  uint64_t freeToCaller = 0;
+  uint64_t totalBytes = 0;
+  if (!queryFreeSpace(drive, &freeToCaller, &totalBytes, nullptr)) return 1;
+  if (size <= freeToCaller) return 1;
+  char notice[kLongTextSize];
+  formatText(notice, sizeof notice, "ディスク容量が足りません。%s ドライブに %llu バイトの空き容量が必要です", drive,
+             static_cast<unsigned long long>(size - freeToCaller));
+  showUpdaterNotice(state, notice);
+  return 0;
+}
+
+// With keepNewer: whether the existing target's last-write time is later
+// than the entry's. A target that cannot be opened or timed is not newer.
+static bool isTargetNewer(const char* targetPath, plat::FileTime entryTime) {
+  plat::File file = plat::openFileForRead(targetPath);
+  if (file == nullptr) return false;
+  plat::FileTime lastWrite = 0;
+  const bool newer = plat::getLastWriteTime(file, &lastWrite) && lastWrite > entryTime;
+  plat::closeFile(file);
+  return newer;
+}
+
+int extractPackageEntry(const UpdaterState& state, const char* name, const char* targetPath, bool keepNewer) {
+  FoundEntry entry;
+  if (!findPackageEntry(state, name, &entry)) return 0;
+  if (!hasRoomFor(state, targetPath, entry.unpackedSize)) return 0;
+
+  const uint8_t* data = state.packageImage + entry.dataOffset;
+  std::unique_ptr<uint8_t[]> decoded;
+  if (entry.compressed) {
+    decoded = decodeEntry(state, entry);
+    if (!decoded) return 0;
+    data = decoded.get();
+  }
+
+  const uint32_t attributes = plat::getFileAttributes(targetPath);
+  const bool exists = attributes != plat::kInvalidAttributes;
+  if (exists && (attributes & plat::kAttrDirectory) != 0) return 0;
+  if (exists && (attributes & plat::kAttrReadOnly) != 0) plat::setFileAttributes(targetPath, plat::kAttrNormal);
+  if (keepNewer && exists && isTargetNewer(targetPath, entry.fileTime)) return 1;
+
+  return writeWholeFile(targetPath, data, entry.unpackedSize, &entry.fileTime);
+}

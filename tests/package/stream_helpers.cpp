@@ -1,0 +1,90 @@
+#include "stream_helpers.h"
+
+#include <cstring>
+#include <memory>
+#include <random>
+
+#include "package/decompressor.h"
+
+std::vector<uint8_t> hexBytes(const std::string& hex) {
+  std::vector<uint8_t> bytes;
+  for (size_t at = 0; at < hex.size();) {
+    if (hex[at] == ' ' || hex[at] == ',') {
+      ++at;
+      continue;
+    }
+    bytes.push_back(static_cast<uint8_t>(std::stoul(hex.substr(at, 2), nullptr, 16)));
+    at += 2;
+  }
+  return bytes;
+}
+
+std::optional<std::vector<uint8_t>> decodeExact(const std::vector<uint8_t>& stream, size_t capacity) {
+  std::unique_ptr<uint8_t[]> source(new uint8_t[stream.size() + 1]);
+  if (!stream.empty()) std::memcpy(source.get(), stream.data(), stream.size());
+  std::unique_ptr<uint8_t[]> destination(new uint8_t[capacity + 1]);
+  size_t written = 0;
+  if (decompressStream(std::span<uint8_t>(destination.get(), capacity),
+                       std::span<const uint8_t>(source.get(), stream.size()), &written) != 1) {
+    return std::nullopt;
+  }
+  if (written > capacity) return std::nullopt;
+  return std::vector<uint8_t>(destination.get(), destination.get() + written);
+}
+
+std::vector<uint8_t> randomBytes(size_t size, uint32_t seed) {
+  std::mt19937 random(seed);
+  std::vector<uint8_t> bytes(size);
+  for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(random());
+  return bytes;
+}
+
+std::vector<uint8_t> textLike(size_t size, uint32_t seed) {
+  static const char* const kWords[] = {"the",    "update", "game",  "file",   "folder", "install", "data",
+                                       "player", "level",  "save",  "sound",  "image",  "window",  "version",
+                                       "patch",  "disc",   "setup", "config", "title",  "of",      "and",
+                                       "to",     "a",      "is",    "with",   "for",    "new",     "old"};
+  std::mt19937 random(seed);
+  std::vector<uint8_t> bytes;
+  bytes.reserve(size + 16);
+  while (bytes.size() < size) {
+    const char* word = kWords[random() % (sizeof kWords / sizeof kWords[0])];
+    bytes.insert(bytes.end(), word, word + std::strlen(word));
+    const uint32_t pick = random() % 16;
+    bytes.push_back(pick == 0 ? '\n' : pick == 1 ? ',' : ' ');
+  }
+  bytes.resize(size);
+  return bytes;
+}
+
+std::vector<uint8_t> runsOf(size_t size, uint32_t seed) {
+  std::mt19937 random(seed);
+  std::vector<uint8_t> bytes;
+  bytes.reserve(size);
+  while (bytes.size() < size) {
+    const size_t run = 1 + random() % 600;
+    const uint8_t value = static_cast<uint8_t>(random() % 4);
+    for (size_t i = 0; i < run && bytes.size() < size; ++i) bytes.push_back(value);
+  }
+  return bytes;
+}
+
+std::vector<uint8_t> structuredBinary(size_t size, uint32_t seed) {
+  // Little-endian records with slowly changing fields, like tables in game
+  // data or code: repeats at many distances, few long exact runs.
+  std::mt19937 random(seed);
+  std::vector<uint8_t> bytes;
+  bytes.reserve(size + 16);
+  uint32_t counter = 0;
+  while (bytes.size() < size) {
+    counter += 1 + random() % 3;
+    const auto address = static_cast<uint32_t>(0x00401000u + (random() % 64) * 16);
+    const auto kind = static_cast<uint32_t>(random() % 8);
+    const uint32_t fields[4] = {counter, address, kind, 0xFFFFFFFFu};
+    for (const uint32_t field : fields) {
+      for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(field >> shift));
+    }
+  }
+  bytes.resize(size);
+  return bytes;
+}
