@@ -1,0 +1,257 @@
+#include "cli.h"
+
+#include <algorithm>
+#include <map>
+#include <string_view>
+
+#include "commands.h"
+#include "file_io.h"
+
+namespace {
+
+constexpr const char* kOverview =
+    "usage: pkgtool COMMAND [ARGUMENTS]\n"
+    "\n"
+    "Builds, inspects and embeds the update packages of the game updater.\n"
+    "\n"
+    "commands:\n"
+    "  pack DIR -o PACKAGE [--store] [--store-index] [--best]\n"
+    "        pack every file directly in DIR (UPDATE.INI among them) into PACKAGE\n"
+    "  list PACKAGE\n"
+    "        one line per entry: name, stored|compressed, size, stored size, time (UTC)\n"
+    "  extract PACKAGE -C DIR [NAME...]\n"
+    "        write the entries (all, or the named ones) into DIR with their times\n"
+    "  verify PACKAGE\n"
+    "        check the package and decode every entry\n"
+    "  embed --stub UPDATER.EXE --package PACKAGE -o OUT.EXE\n"
+    "        write a copy of the updater that carries PACKAGE\n"
+    "  check PACKAGE|EXE\n"
+    "        read UPDATE.INI as the updater will and list what would go wrong\n"
+    "\n"
+    "list, extract, verify and check also read the package inside an updater .exe.\n"
+    "Names are UTF-8 here and code page 932 in the package.\n"
+    "'pkgtool COMMAND --help' describes one command.\n"
+    "Exit status: 0 done, 1 failed (or faults, or findings), 2 usage error.\n";
+
+struct OptionSyntax {
+  std::vector<std::string_view> spellings;
+  bool takesValue;
+};
+
+struct CommandSyntax {
+  std::string_view name;
+  const char* help;
+  std::vector<OptionSyntax> options;
+  size_t minPositional;
+  size_t maxPositional;  // SIZE_MAX: any number
+};
+
+const std::vector<CommandSyntax>& commandSyntaxes() {
+  static const std::vector<CommandSyntax> syntaxes = {
+      {"pack",
+       "usage: pkgtool pack DIR -o PACKAGE [--store] [--store-index] [--best]\n"
+       "\n"
+       "Packs every regular file directly in DIR into PACKAGE; sub-folders are skipped.\n"
+       "Each file becomes an entry named by its file name (in code page 932, at most\n"
+       "259 bytes) with its last-write time. Entries are in name order, ignoring the\n"
+       "case of ASCII letters. DIR must hold UPDATE.INI; its findings (see check) are\n"
+       "shown as warnings. PACKAGE must not lie inside DIR.\n"
+       "\n"
+       "  -o, --output PACKAGE  the package file to write\n"
+       "  --store               store the entries as they are (no compression)\n"
+       "  --store-index         store the index as it is\n"
+       "  --best                compress as small as the format allows (slower)\n",
+       {{{"-o", "--output"}, true}, {{"--store"}, false}, {{"--store-index"}, false}, {{"--best"}, false}},
+       1,
+       1},
+      {"list",
+       "usage: pkgtool list PACKAGE\n"
+       "\n"
+       "One line per entry, in package order, fields separated by a tab: name,\n"
+       "'stored' or 'compressed', size, stored size, file time in UTC\n"
+       "(2026-12-11T18:20:00.0000000Z).\n",
+       {},
+       1,
+       1},
+      {"extract",
+       "usage: pkgtool extract PACKAGE -C DIR [NAME...]\n"
+       "\n"
+       "Writes the entries (all, or those named, matched ignoring case) into DIR with\n"
+       "their file times. A name that could leave DIR refuses the whole extraction;\n"
+       "files are written whole or not at all.\n"
+       "\n"
+       "  -C, --directory DIR   the folder to write into (made when missing)\n",
+       {{{"-C", "--directory"}, true}},
+       1,
+       SIZE_MAX},
+      {"verify",
+       "usage: pkgtool verify PACKAGE\n"
+       "\n"
+       "Checks the package and decodes every entry. Exit 0 when it is sound; else\n"
+       "exit 1 and one line per fault: the entry, a colon, the fault.\n",
+       {},
+       1,
+       1},
+      {"embed",
+       "usage: pkgtool embed --stub UPDATER.EXE --package PACKAGE -o OUT.EXE\n"
+       "\n"
+       "Writes a copy of UPDATER.EXE whose resource \"UPDATE\" 102 (language 0x0411)\n"
+       "is PACKAGE, replacing a package that is there; every other resource is kept.\n"
+       "PACKAGE must pass verify.\n"
+       "\n"
+       "  --stub UPDATER.EXE    the updater to copy\n"
+       "  --package PACKAGE     the package to embed\n"
+       "  -o, --output OUT.EXE  the executable to write\n",
+       {{{"--stub"}, true}, {{"--package"}, true}, {{"-o", "--output"}, true}},
+       0,
+       0},
+      {"check",
+       "usage: pkgtool check PACKAGE|EXE\n"
+       "\n"
+       "Reads the package's UPDATE.INI the way the updater will and prints one line\n"
+       "per finding, naming its key: missing required keys, gaps in the numbered\n"
+       "lists, entries missing from the package, names that leave their folder, mode\n"
+       "letters spoiled by a blank, over-long fields, disc numbers outside 1 to 9,\n"
+       "numbers that are no numbers. Exit 0 when there is none, 1 otherwise.\n",
+       {},
+       1,
+       1},
+  };
+  return syntaxes;
+}
+
+struct ParsedCommand {
+  std::vector<std::string> positional;
+  std::map<std::string, std::string> values;  // by the option's first spelling
+  bool help = false;
+};
+
+int usageError(const ToolStreams& streams, std::string_view command, const std::string& message) {
+  streams.err << "pkgtool" << (command.empty() ? "" : " ") << command << ": " << message << '\n'
+              << "Try 'pkgtool " << (command.empty() ? "" : std::string(command) + " ") << "--help'.\n";
+  return kExitUsage;
+}
+
+const OptionSyntax* findOption(const CommandSyntax& syntax, std::string_view spelling) {
+  for (const OptionSyntax& option : syntax.options) {
+    if (std::find(option.spellings.begin(), option.spellings.end(), spelling) != option.spellings.end()) return &option;
+  }
+  return nullptr;
+}
+
+// Options may stand anywhere after the command; "--" ends them.
+int parseCommand(const CommandSyntax& syntax, const std::vector<std::string>& arguments, const ToolStreams& streams,
+                 ParsedCommand& parsed) {
+  bool optionsEnded = false;
+  for (size_t i = 1; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
+      parsed.positional.push_back(argument);
+      continue;
+    }
+    if (argument == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (argument == "-h" || argument == "--help") {
+      parsed.help = true;
+      continue;
+    }
+    std::string spelling = argument;
+    std::string value;
+    bool hasInlineValue = false;
+    if (const size_t equals = argument.find('='); argument.starts_with("--") && equals != std::string::npos) {
+      spelling = argument.substr(0, equals);
+      value = argument.substr(equals + 1);
+      hasInlineValue = true;
+    }
+    const OptionSyntax* option = findOption(syntax, spelling);
+    if (option == nullptr) return usageError(streams, syntax.name, "unknown option " + spelling);
+    if (!option->takesValue) {
+      if (hasInlineValue) return usageError(streams, syntax.name, "the option " + spelling + " takes no value");
+      parsed.values[std::string(option->spellings.front())] = "";
+      continue;
+    }
+    if (!hasInlineValue) {
+      if (i + 1 >= arguments.size()) return usageError(streams, syntax.name, "the option " + spelling + " needs a value");
+      value = arguments[++i];
+    }
+    if (value.empty()) return usageError(streams, syntax.name, "the option " + spelling + " needs a value");
+    parsed.values[std::string(option->spellings.front())] = value;
+  }
+  return kExitOk;
+}
+
+int requireOptions(const CommandSyntax& syntax, const ParsedCommand& parsed, const ToolStreams& streams,
+                   std::initializer_list<const char*> required) {
+  for (const char* option : required) {
+    if (!parsed.values.contains(option)) return usageError(streams, syntax.name, std::string("missing ") + option);
+  }
+  return kExitOk;
+}
+
+int dispatch(const CommandSyntax& syntax, const ParsedCommand& parsed, const ToolStreams& streams) {
+  const auto& values = parsed.values;
+  const std::string_view name = syntax.name;
+  if (name == "pack") {
+    if (const int code = requireOptions(syntax, parsed, streams, {"-o"})) return code;
+    PackArguments arguments;
+    arguments.folder = pathFromUtf8(parsed.positional[0]);
+    arguments.output = pathFromUtf8(values.at("-o"));
+    arguments.storeEntries = values.contains("--store");
+    arguments.storeIndex = values.contains("--store-index");
+    arguments.best = values.contains("--best");
+    return runPack(arguments, streams);
+  }
+  if (name == "list") return runList(pathFromUtf8(parsed.positional[0]), streams);
+  if (name == "extract") {
+    if (const int code = requireOptions(syntax, parsed, streams, {"-C"})) return code;
+    ExtractArguments arguments;
+    arguments.package = pathFromUtf8(parsed.positional[0]);
+    arguments.folder = pathFromUtf8(values.at("-C"));
+    arguments.names.assign(parsed.positional.begin() + 1, parsed.positional.end());
+    return runExtract(arguments, streams);
+  }
+  if (name == "verify") return runVerify(pathFromUtf8(parsed.positional[0]), streams);
+  if (name == "embed") {
+    if (const int code = requireOptions(syntax, parsed, streams, {"--stub", "--package", "-o"})) return code;
+    EmbedArguments arguments;
+    arguments.stub = pathFromUtf8(values.at("--stub"));
+    arguments.package = pathFromUtf8(values.at("--package"));
+    arguments.output = pathFromUtf8(values.at("-o"));
+    return runEmbed(arguments, streams);
+  }
+  return runCheck(pathFromUtf8(parsed.positional[0]), streams);
+}
+
+}  // namespace
+
+int runPkgtool(const std::vector<std::string>& arguments, const ToolStreams& streams) {
+  if (arguments.empty()) {
+    streams.err << kOverview;
+    return kExitUsage;
+  }
+  const std::string& command = arguments[0];
+  if (command == "-h" || command == "--help" || command == "help") {
+    if (command == "help" && arguments.size() > 1) return runPkgtool({arguments[1], "--help"}, streams);
+    streams.out << kOverview;
+    return kExitOk;
+  }
+  const auto& syntaxes = commandSyntaxes();
+  const auto syntax = std::find_if(syntaxes.begin(), syntaxes.end(), [&](const CommandSyntax& each) { return each.name == command; });
+  if (syntax == syntaxes.end()) return usageError(streams, "", "unknown command '" + command + "'");
+
+  ParsedCommand parsed;
+  if (const int code = parseCommand(*syntax, arguments, streams, parsed)) return code;
+  if (parsed.help) {
+    streams.out << syntax->help;
+    return kExitOk;
+  }
+  if (parsed.positional.size() < syntax->minPositional) {
+    return usageError(streams, syntax->name, "missing argument (see the usage)");
+  }
+  if (parsed.positional.size() > syntax->maxPositional) {
+    return usageError(streams, syntax->name, "unexpected argument '" + parsed.positional[syntax->maxPositional] + "'");
+  }
+  return dispatch(*syntax, parsed, streams);
+}

@@ -1,0 +1,34 @@
+// pkgtool check PACKAGE|EXE: the findings of the package's UPDATE.INI, one
+// line each; exit 1 when there is any.
+#include "commands.h"
+#include "entry_names.h"
+#include "file_io.h"
+#include "manifest_check.h"
+#include "package_file.h"
+
+int runCheck(const std::filesystem::path& packageOrExecutable, const ToolStreams& streams) {
+  OpenedPackage opened;
+  std::string error;
+  if (!openPackageFile(packageOrExecutable, opened, error)) {
+    streams.err << "pkgtool check: " << error << '\n';
+    return kExitFailure;
+  }
+  const FoundEntry* manifest = findEntryNoCase(opened, "UPDATE.INI");
+  if (manifest == nullptr) {
+    streams.out << "UPDATE.INI: missing from the package: the updater cannot run without it\n";
+    return kExitFailure;
+  }
+  std::vector<uint8_t> text;
+  if (!decodePackageEntry(opened, *manifest, text, error)) {
+    streams.out << "UPDATE.INI: " << error << '\n';
+    return kExitFailure;
+  }
+  std::vector<std::string> names;
+  for (const FoundEntry& entry : opened.entries) names.push_back(entryNameOf(entry));
+  const std::vector<ManifestFinding> findings =
+      checkManifest(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), names);
+  for (const ManifestFinding& finding : findings) streams.out << formatFinding(finding) << '\n';
+  if (!findings.empty()) return kExitFailure;
+  streams.out << pathText(packageOrExecutable) << ": no findings\n";
+  return kExitOk;
+}

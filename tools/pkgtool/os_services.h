@@ -1,0 +1,40 @@
+// The few services of the operating system that pkgtool needs beyond the
+// standard library: code page 932 conversion, file times with their full
+// 100-nanosecond precision, files replaced in one step, the command line in
+// UTF-8 and whether stderr is a terminal. One implementation is compiled per
+// system: os_posix.cpp (iconv, stat, utimensat, rename) or os_win32.cpp
+// (MultiByteToWideChar, GetFileTime/SetFileTime, MoveFileExW).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Converts between UTF-8 and code page 932. Returns false when the input is
+// not valid in its encoding or a character has no form in the other one.
+// These are the plain conversions; entry_names.h adds the round-trip rule.
+bool convertUtf8ToCp932(std::string_view utf8, std::string& cp932);
+bool convertCp932ToUtf8(std::string_view cp932, std::string& utf8);
+
+// The arguments after the program name, in UTF-8 (Windows: from the wide
+// command line; elsewhere argv as it is).
+std::vector<std::string> commandLineArguments(int argc, char** argv);
+// Lets the console show UTF-8 output (Windows); nothing elsewhere.
+void prepareConsole();
+bool isStderrTerminal();
+
+// A Windows file time: 100-nanosecond ticks since 1601-01-01 UTC.
+using FileTicks = uint64_t;
+
+// The last-write time of a file. 1 on success; 0 with a reason in `error`.
+int readLastWriteTime(const std::filesystem::path& path, FileTicks* ticks, std::string& error);
+
+// Writes `bytes` to a new temporary file beside `path`, gives it the file
+// time (when one is given), then moves it over `path` in one step. On any
+// failure the temporary file is removed, `path` is as it was, and `error`
+// says why. 1 on success.
+int writeFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes, const FileTicks* fileTime,
+                        std::string& error);

@@ -1,0 +1,19 @@
+// Packs entries into a package the way buildPackage does, one entry at a
+// time so that a progress bar can follow the compression. Each entry goes
+// through buildPackage on its own; its data block and its record are then
+// laid out as buildPackage lays out a whole list. The result is byte for
+// byte what buildPackage gives for the same list (a test holds the two
+// together).
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "package/package_writer.h"
+#include "progress.h"
+
+// An empty result when buildPackage refuses an entry or the package would
+// not fit 32-bit offsets. The progress advances by each entry's size.
+std::vector<uint8_t> assemblePackage(std::span<const PackageInput> entries, const PackOptions& options,
+                                     Progress& progress);

@@ -1,0 +1,102 @@
+#include "package_file.h"
+
+#include <cstring>
+
+#include "entry_names.h"
+#include "file_io.h"
+#include "package/decompressor.h"
+#include "package/package_format.h"
+#include "package/package_reader.h"
+#include "resource_embed.h"
+
+void DirectoryRelease::operator()(PackageDirectory* directory) const { releasePackageDirectory(directory); }
+
+namespace {
+
+// The reader refuses a bad package without a reason; the two most common
+// ones are named here.
+std::string describeRefusal(std::span<const uint8_t> image) {
+  if (image.size() < kHeaderSize) return "not a package: shorter than the 16-byte package header";
+  if (loadLe32(image.data() + kHeaderMagicAt) != kPackageMagic) return "not a package: no \"FA2\" header";
+  return "damaged package: its index or an entry's data does not fit the file, or a record is not valid";
+}
+
+}  // namespace
+
+int openPackageImage(std::vector<uint8_t> image, OpenedPackage& package, std::string& error) {
+  package = OpenedPackage{};
+  if (image.size() > 0xFFFFFFFFu) {
+    error = "not a package: larger than 4 GiB";
+    return 0;
+  }
+  package.image = std::move(image);
+  package.state = std::make_unique<UpdaterState>();
+  package.state->packageImage = package.image.data();
+  package.state->packageSize = static_cast<uint32_t>(package.image.size());
+  package.directory.reset(openPackageDirectory(*package.state));
+  if (!package.directory) {
+    error = describeRefusal(package.image);
+    return 0;
+  }
+  package.state->directory = package.directory.get();
+  const uint32_t count = entryCount(*package.directory);
+  package.entries.reserve(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    FoundEntry entry{};
+    readEntryRecord(*package.directory, i, &entry);
+    package.entries.push_back(entry);
+  }
+  return 1;
+}
+
+int openPackageFile(const std::filesystem::path& path, OpenedPackage& package, std::string& error, bool* unreadable) {
+  if (unreadable != nullptr) *unreadable = false;
+  std::vector<uint8_t> bytes;
+  if (!readWholeFile(path, bytes, error)) {
+    if (unreadable != nullptr) *unreadable = true;
+    return 0;
+  }
+  if (bytes.size() >= 2 && bytes[0] == 'M' && bytes[1] == 'Z') {
+    std::vector<uint8_t> embedded;
+    if (!findEmbeddedPackage(bytes, embedded, error)) {
+      error = pathText(path) + ": " + error;
+      return 0;
+    }
+    bytes = std::move(embedded);
+  }
+  if (!openPackageImage(std::move(bytes), package, error)) {
+    error = pathText(path) + ": " + error;
+    return 0;
+  }
+  return 1;
+}
+
+int decodePackageEntry(const OpenedPackage& package, const FoundEntry& entry, std::vector<uint8_t>& bytes,
+                       std::string& error) {
+  const std::span<const uint8_t> stored(package.image.data() + entry.dataOffset, entry.storedSize);
+  if (!entry.compressed) {
+    bytes.assign(stored.begin(), stored.end());
+    return 1;
+  }
+  bytes.assign(entry.unpackedSize, 0);
+  size_t written = 0;
+  if (decompressStream(bytes, stored, &written) != 1) {
+    error = "the compressed data is damaged (it does not decode to " + std::to_string(entry.unpackedSize) + " bytes)";
+    return 0;
+  }
+  if (written != entry.unpackedSize) {
+    error = "the compressed data decodes to " + std::to_string(written) + " bytes, not the recorded " +
+            std::to_string(entry.unpackedSize);
+    return 0;
+  }
+  return 1;
+}
+
+std::string entryNameOf(const FoundEntry& entry) { return std::string(entry.name, strnlen(entry.name, sizeof entry.name)); }
+
+const FoundEntry* findEntryNoCase(const OpenedPackage& package, std::string_view cp932Name) {
+  for (const FoundEntry& entry : package.entries) {
+    if (compareNamesNoCase(entryNameOf(entry), cp932Name) == 0) return &entry;
+  }
+  return nullptr;
+}

@@ -1,0 +1,48 @@
+// A package as pkgtool reads it: the image (from a package file or from the
+// package resource of an updater executable), checked and opened by the
+// updater's own package reader, and its entries in data order.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/updater_state.h"
+#include "package/package_directory.h"
+
+struct DirectoryRelease {
+  void operator()(PackageDirectory* directory) const;
+};
+
+struct OpenedPackage {
+  std::vector<uint8_t> image;
+  std::unique_ptr<UpdaterState> state;  // packageImage points into image
+  std::unique_ptr<PackageDirectory, DirectoryRelease> directory;
+  std::vector<FoundEntry> entries;
+};
+
+// Opens the image with the package reader, which refuses a package that
+// breaks the format. 1 on success; 0 with a reason.
+int openPackageImage(std::vector<uint8_t> image, OpenedPackage& package, std::string& error);
+
+// Reads a package file, or an executable ("MZ") that carries one. 1 on
+// success; 0 with a reason, and *unreadable (when given) true when the file
+// itself could not be read, false when its contents were refused.
+int openPackageFile(const std::filesystem::path& path, OpenedPackage& package, std::string& error,
+                    bool* unreadable = nullptr);
+
+// The entry's bytes: a copy of a stored entry, or a compressed one decoded,
+// which must end at its end marker with exactly the recorded size.
+// 1 on success; 0 with the fault.
+int decodePackageEntry(const OpenedPackage& package, const FoundEntry& entry, std::vector<uint8_t>& bytes,
+                       std::string& error);
+
+// The entry's name as the zero-terminated text in its record.
+std::string entryNameOf(const FoundEntry& entry);
+
+// The first entry of that name (compared like the updater's lookup), or null.
+const FoundEntry* findEntryNoCase(const OpenedPackage& package, std::string_view cp932Name);
