@@ -56,6 +56,13 @@ int writeWholeFile(const char* path, const void* bytes, uint32_t size, const pla
   if (ok && fileTime != nullptr) ok = plat::setFileTimes(file, *fileTime) != 0;
   plat::closeFile(file);
   if (ok) ok = plat::replaceFileWith(temporary, path) != 0;
-  if (!ok) plat::removeFile(temporary);
-  return ok ? 1 : 0;
+  if (!ok) {
+    plat::removeFile(temporary);
+    return 0;
+  }
+  // The handle set all three times; the move may have carried the replaced
+  // file's creation time over (tunnelling), so it is set once more. The new
+  // bytes are in place by now: a failure here leaves only that one time off.
+  if (fileTime != nullptr) plat::setFileTimesByPath(path, *fileTime);
+  return 1;
 }

@@ -64,6 +64,11 @@ int writeFileBytes(File file, const void* data, uint32_t size, uint32_t* done);
 int getLastWriteTime(File file, FileTime* lastWrite);
 // SetFileTime: creation, last-access and last-write all set to `time`.
 int setFileTimes(File file, FileTime time);
+// Sets creation, last-access and last-write time of an existing file by its
+// path (opened for FILE_WRITE_ATTRIBUTES only, so sharing does not stand in
+// the way). A file moved over a recently replaced name may take over the old
+// file's creation time (file-system tunnelling); this sets it again.
+int setFileTimesByPath(const char* path, FileTime time);
 // MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING): replaces `to` in one step.
 int replaceFileWith(const char* from, const char* to);
 // DeleteFileA. 1 on success.

@@ -155,7 +155,9 @@ TEST_F(PackageReaderTest, EntryDecodingToAnotherSizeThanRecordedIsReportedMissin
 TEST_F(PackageReaderTest, ExtractedFilesHoldTheEntryWithAllThreeTimesSetToItsTime) {
   const std::vector<uint8_t> big = textLike(300000, 9);
   attach(makePackage({{"GAME.EXE", big, kEntryTime, true}, {"RAW.DAT", kIniText, kEntryTime + 7, false}}));
-  hostfix::makeFolder("C:\\Game");
+  // An installed file of another time: the file that replaces it must not
+  // keep its creation time.
+  hostfix::writeFile("C:\\Game\\GAME.EXE", "version 1.00", kEntryTime - 5000);
   ASSERT_EQ(extractPackageEntry(state, "GAME.EXE", "C:\\Game\\GAME.EXE", false), 1);
   ASSERT_EQ(extractPackageEntry(state, "raw.dat", "C:\\Game\\RAW.DAT", false), 1);
   // Times first: reading a file may move its last-access time.

@@ -66,4 +66,15 @@ TEST_F(TimeContract, TimeCanBeReadOnTheWriteHandleAndSurvivesReplacement) {
   EXPECT_EQ(readLastWrite(path("target.bin")), time);
 }
 
+TEST_F(TimeContract, TimesCanBeSetByPathWhileAReaderHoldsTheFile) {
+  const plat::FileTime time = fromUnixSeconds(1200000000) + 3;
+  ASSERT_TRUE(writeWhole(path("held.bin"), "held"));
+  plat::File reader = plat::openFileForRead(path("held.bin").c_str());
+  ASSERT_NE(reader, nullptr);
+  EXPECT_EQ(plat::setFileTimesByPath(path("held.bin").c_str(), time), 1);
+  plat::closeFile(reader);
+  EXPECT_EQ(readLastWrite(path("held.bin")), time);
+  EXPECT_EQ(plat::setFileTimesByPath(path("missing.bin").c_str(), time), 0);
+}
+
 }  // namespace

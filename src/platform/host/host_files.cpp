@@ -261,6 +261,19 @@ int setFileTimes(File file, FileTime time) {
   return 1;
 }
 
+int setFileTimesByPath(const char* path, FileTime time) {
+  if (takeFault(Fault::SetTime, path ? path : "")) return 0;
+  const ResolvedPath resolved = resolvePath(path);
+  struct stat info;
+  if (!resolved.ok || resolved.trailingSeparator || isReadOnlyMedia(resolved)) return 0;
+  if (!statPath(resolved.host, &info) || time > static_cast<FileTime>(INT64_MAX)) return 0;
+  if (time == 0) return 1;
+  const timespec times[2] = {toTimespec(time), toTimespec(time)};
+  if (::utimensat(AT_FDCWD, resolved.host.c_str(), times, 0) != 0) return 0;
+  world().creationTimes[idOf(info)] = time;
+  return 1;
+}
+
 int replaceFileWith(const char* from, const char* to) {
   if (takeFault(Fault::Rename, to ? to : "") || takeFault(Fault::Rename, from ? from : "")) return 0;
   const ResolvedPath source = resolvePath(from);
@@ -279,8 +292,16 @@ int replaceFileWith(const char* from, const char* to) {
       if (isReadOnlyMode(targetInfo.st_mode) || deniesDelete(idOf(targetInfo))) return 0;
     }
   }
+  // Like NTFS, the file moved in keeps the replaced file's creation time
+  // (tunnelling), so writers that need their own time must set it again.
+  FileTime tunnelled = 0;
+  const bool tunnels = targetExists && idOf(targetInfo) != idOf(sourceInfo) && !S_ISDIR(targetInfo.st_mode);
+  if (tunnels) tunnelled = hostsim::fileTimes(to).creation;
   if (::rename(source.host.c_str(), target.host.c_str()) != 0) return 0;
-  if (targetExists && idOf(targetInfo) != idOf(sourceInfo)) world().creationTimes.erase(idOf(targetInfo));
+  if (tunnels) {
+    world().creationTimes.erase(idOf(targetInfo));
+    world().creationTimes[idOf(sourceInfo)] = tunnelled;
+  }
   return 1;
 }
 

@@ -83,6 +83,16 @@ int setFileTimes(File file, FileTime time) {
   return SetFileTime(toHandle(file), &value, &value, &value) ? 1 : 0;
 }
 
+int setFileTimesByPath(const char* path, FileTime time) {
+  HANDLE file = CreateFileA(path, FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return 0;
+  FILETIME value = toFiletime(time);
+  const BOOL ok = SetFileTime(file, &value, &value, &value);
+  CloseHandle(file);
+  return ok ? 1 : 0;
+}
+
 int replaceFileWith(const char* from, const char* to) {
   return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) ? 1 : 0;
 }
