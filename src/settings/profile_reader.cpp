@@ -29,10 +29,9 @@ int readProfileValue(const char* path, const char* section, const char* key, cha
   return 1;
 }
 
-// A signed decimal number: leading white space, one optional sign, digits up
-// to the first other byte; no digits give 0, and a number beyond the 32-bit
-// range gives the nearest limit.
-int32_t parseSetupInt(const char* text) {
+}  // namespace
+
+int32_t parseDecimalNumber(const char* text) {
   while (*text == ' ' || (*text >= '\t' && *text <= '\r')) ++text;
   bool negative = false;
   if (*text == '+' || *text == '-') negative = *text++ == '-';
@@ -44,8 +43,6 @@ int32_t parseSetupInt(const char* text) {
   if (negative) return static_cast<int32_t>(-magnitude);
   return static_cast<int32_t>(std::min<int64_t>(magnitude, INT32_MAX));
 }
-
-}  // namespace
 
 int readManifestKey(const UpdaterState& state, const char* section, const char* key, char* buffer, uint32_t size) {
   if (readProfileValue(state.tempManifestPath, section, key, buffer, size)) return 1;
@@ -70,7 +67,7 @@ int readSetupKey(const UpdaterState& state, const char* key, char* buffer, uint3
 int readSetupInt(const UpdaterState& state, const char* key, int32_t* value) {
   char text[kIntegerSize];
   if (!readSetupKey(state, key, text, sizeof text)) return 0;
-  *value = parseSetupInt(text);
+  *value = parseDecimalNumber(text);
   return 1;
 }
 

@@ -22,6 +22,13 @@ int readSetupKey(const UpdaterState& state, const char* key, char* buffer, uint3
 int readSetupInt(const UpdaterState& state, const char* key, int32_t* value);
 
 // 1 for tab or space.
+// Reads text as a signed 32-bit decimal number: leading white space (tab,
+// line feed, vertical tab, form feed, carriage return, space) is skipped, one
+// sign is taken, digits are read up to the first other byte. Text without
+// digits gives 0; values beyond the 32-bit range are clamped to its limits.
+// readSetupInt and the numbers of the manifest's section "UPDATE" use it.
+int32_t parseDecimalNumber(const char* text);
+
 int isBlank(uint8_t byte);
 // 1 for zero, line feed, carriage return or comma.
 int isFieldEnd(uint8_t byte);

@@ -38,7 +38,6 @@
 #include "core/text.h"
 #include "package/package_reader.h"
 #include "settings/profile_reader.h"
-#include "update/decimal_number.h"
 #include "update/disc_copy.h"
 #include "update/relative_names.h"
 #include "update/update_lists.h"

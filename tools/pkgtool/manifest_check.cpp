@@ -17,7 +17,6 @@
 #include "os_services.h"
 #include "platform/profile_text.h"
 #include "settings/profile_reader.h"
-#include "update/decimal_number.h"
 #include "update/relative_names.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "update/decimal_number.h"
+#include "settings/profile_reader.h"
 
 #include <gtest/gtest.h>
 
