@@ -1,8 +1,6 @@
-// Packs entries into a package the way buildPackage does, one entry at a
-// time so that a progress bar can follow the compression. Each entry goes
-// through buildPackage on its own; its data block and its record are then
-// laid out as buildPackage lays out a whole list. The result is byte for
-// byte what buildPackage gives for the same list (a test holds the two
+// Packs entries with the package writer's step-by-step builder, so that a
+// progress bar can follow the compression entry by entry. The result is byte
+// for byte what buildPackage gives for the same list (a test holds the two
 // together).
 #pragma once
 
