@@ -21,7 +21,7 @@ constexpr uint16_t kButtonAtom = 0x0080;
 constexpr uint16_t kEditAtom = 0x0081;
 constexpr uint16_t kStaticAtom = 0x0082;
 
-struct ControlSpec {
+struct ControlLayout {
   int id;
   uint16_t classAtom;
   const char* className;  // as GetClassNameA names the atom's class
@@ -31,13 +31,13 @@ struct ControlSpec {
   int16_t x, y, width, height;
 };
 
-struct DialogSpec {
+struct DialogLayout {
   int id;
   int16_t width, height;
-  std::vector<ControlSpec> controls;
+  std::vector<ControlLayout> controls;
 };
 
-const DialogSpec kWithoutAgreement = {
+const DialogLayout kWithoutAgreement = {
     100,
     247,
     93,
@@ -48,7 +48,7 @@ const DialogSpec kWithoutAgreement = {
         {1001, kStaticAtom, "Static", u"Info", "Info", 0x50020000, 16, 16, 214, 26},
     }};
 
-const DialogSpec kWithAgreement = {
+const DialogLayout kWithAgreement = {
     101,
     364,
     222,
@@ -167,13 +167,13 @@ ParsedTemplate parseTemplate(const uint8_t* bytes, size_t size) {
   return t;
 }
 
-class DialogTemplate : public ::testing::TestWithParam<const DialogSpec*> {};
+class DialogTemplate : public ::testing::TestWithParam<const DialogLayout*> {};
 
 TEST_P(DialogTemplate, BytesAreExactlyTheTable) {
-  const DialogSpec& spec = *GetParam();
-  HRSRC found = FindResourceExA(nullptr, MAKEINTRESOURCEA(5) /* RT_DIALOG */, MAKEINTRESOURCEA(spec.id),
+  const DialogLayout& layout = *GetParam();
+  HRSRC found = FindResourceExA(nullptr, MAKEINTRESOURCEA(5) /* RT_DIALOG */, MAKEINTRESOURCEA(layout.id),
                                 MAKELANGID(LANG_JAPANESE, SUBLANG_JAPANESE_JAPAN));
-  ASSERT_NE(found, nullptr) << "no Japanese dialog " << spec.id;
+  ASSERT_NE(found, nullptr) << "no Japanese dialog " << layout.id;
   auto bytes = static_cast<const uint8_t*>(LockResource(LoadResource(nullptr, found)));
   ParsedTemplate t = parseTemplate(bytes, SizeofResource(nullptr, found));
   ASSERT_FALSE(t.overrun);
@@ -183,8 +183,8 @@ TEST_P(DialogTemplate, BytesAreExactlyTheTable) {
   EXPECT_EQ(t.helpId, 0u);
   EXPECT_EQ(t.exStyle, 0u);
   EXPECT_EQ(t.style, kDialogStyle);
-  EXPECT_EQ(t.width, spec.width);
-  EXPECT_EQ(t.height, spec.height);
+  EXPECT_EQ(t.width, layout.width);
+  EXPECT_EQ(t.height, layout.height);
   EXPECT_EQ(t.menu, 0);
   EXPECT_EQ(t.windowClass, 0);
   EXPECT_EQ(t.title, u"UPDATE");
@@ -195,9 +195,9 @@ TEST_P(DialogTemplate, BytesAreExactlyTheTable) {
   // Full-width letters, an ordinary space, katakana.
   EXPECT_EQ(t.typeface, u"ＭＳ Ｐゴシック");
 
-  ASSERT_EQ(t.controls.size(), spec.controls.size());
-  for (size_t i = 0; i < spec.controls.size(); ++i) {
-    const ControlSpec& want = spec.controls[i];
+  ASSERT_EQ(t.controls.size(), layout.controls.size());
+  for (size_t i = 0; i < layout.controls.size(); ++i) {
+    const ControlLayout& want = layout.controls[i];
     const TemplateControl& got = t.controls[i];
     SCOPED_TRACE(::testing::Message() << "control " << i << ", id " << want.id);
     EXPECT_EQ(got.id, static_cast<uint32_t>(want.id));
@@ -230,7 +230,7 @@ struct LiveControl {
 };
 
 struct LiveDialog {
-  const DialogSpec* spec;
+  const DialogLayout* layout;
   HWND window = nullptr;
   std::string title;
   uint32_t style = 0;
@@ -258,10 +258,10 @@ void recordChildren(HWND dialog, LiveDialog& live) {
     c.style = static_cast<uint32_t>(GetWindowLongA(child, GWL_STYLE));
     GetWindowRect(child, &c.rect);
     MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&c.rect), 2);
-    if (index < live.spec->controls.size()) {
+    if (index < live.layout->controls.size()) {
       // The dialog manager converts position and size each on its own, so
       // the rectangle is mapped as (x, y, width, height), not by its corners.
-      const ControlSpec& want = live.spec->controls[index];
+      const ControlLayout& want = live.layout->controls[index];
       RECT units = {want.x, want.y, want.width, want.height};
       MapDialogRect(dialog, &units);
       c.expected = {units.left, units.top, units.left + units.right, units.top + units.bottom};
@@ -280,8 +280,8 @@ intptr_t recordingProc(plat::Window window, uint32_t message, uintptr_t, intptr_
 
 TEST_P(DialogTemplate, DialogManagerBuildsTheControlsInOrder) {
   LiveDialog live;
-  live.spec = GetParam();
-  ASSERT_EQ(plat::runModalDialog(ownInstance(), live.spec->id, nullptr, recordingProc,
+  live.layout = GetParam();
+  ASSERT_EQ(plat::runModalDialog(ownInstance(), live.layout->id, nullptr, recordingProc,
                                  reinterpret_cast<intptr_t>(&live)),
             42);
   EXPECT_EQ(live.title, "UPDATE");
@@ -291,9 +291,9 @@ TEST_P(DialogTemplate, DialogManagerBuildsTheControlsInOrder) {
   constexpr uint32_t kWindowBits = WS_POPUP | WS_CAPTION | WS_SYSMENU;
   EXPECT_EQ(live.style & kWindowBits, kWindowBits);
 
-  ASSERT_EQ(live.controls.size(), live.spec->controls.size());
+  ASSERT_EQ(live.controls.size(), live.layout->controls.size());
   for (size_t i = 0; i < live.controls.size(); ++i) {
-    const ControlSpec& want = live.spec->controls[i];
+    const ControlLayout& want = live.layout->controls[i];
     const LiveControl& got = live.controls[i];
     SCOPED_TRACE(::testing::Message() << "control " << i << ", id " << want.id);
     EXPECT_EQ(got.id, want.id);

@@ -132,7 +132,11 @@ ResolvedPath resolvePath(const char* windowsPath) {
   const auto& drive = world().drives[split.drive];
   if (!drive || drive->folder.empty()) return resolved;
   std::string host = drive->folder;
-  for (const std::string& part : split.parts) host += "/" + matchComponent(host, part);
+  for (const std::string& part : split.parts) {
+    const std::string component = matchComponent(host, part);
+    host += '/';
+    host += component;
+  }
   resolved.ok = true;
   resolved.host = host;
   resolved.drive = split.drive;
