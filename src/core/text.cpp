@@ -44,12 +44,19 @@ void formatText(char* dest, size_t capacity, const char* format, ...) {
   copyText(dest, capacity, std::string_view(buffer, std::strlen(buffer)));
 }
 
+// Whether the last character of text is a one-byte '\' or '/'; the trail
+// byte of a double-byte character (表 is 95 5C) is never a separator.
+static bool endsInSeparator(const char* text) {
+  bool separator = false;
+  for (size_t step; (step = charLength(text)) != 0; text += step) {
+    separator = step == 1 && (*text == '\\' || *text == '/');
+  }
+  return separator;
+}
+
 int joinPath(char* path, size_t capacity, std::string_view component) {
   size_t length = std::strlen(path);
-  const bool needsSeparator = length > 0 && path[length - 1] != '\\' && path[length - 1] != '/';
-  // A trailing 0x5C that is the trail byte of a double-byte character is no
-  // separator; joinPath follows the platform rule and looks at the last byte
-  // only, as the installer that wrote these paths did.
+  const bool needsSeparator = length > 0 && !endsInSeparator(path);
   const size_t total = length + (needsSeparator ? 1 : 0) + component.size();
   if (total + 2 > capacity) return 0;
   if (needsSeparator) path[length++] = '\\';

@@ -28,10 +28,10 @@ void copyText(char (&dest)[N], std::string_view text) {
 // printf-style formatting into dest, cut at the buffer's limit like copyText.
 void formatText(char* dest, size_t capacity, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
-// Appends a backslash to a non-empty path unless it already ends in '\' or
-// '/', then appends component, and writes a second zero after the
-// terminator, so that the buffer is also a list of one path ended by two zero
-// bytes. Returns 1; returns 0 and leaves path unchanged when the result and
+// Appends a backslash to a non-empty path unless its last character is '\'
+// or '/' (a double-byte character ending in byte 0x5C is none), then appends
+// component, and writes a second zero after the terminator, so that the
+// buffer is also a list of one path ended by two zero bytes. Returns 1; returns 0 and leaves path unchanged when the result and
 // its two zeros do not fit into capacity bytes.
 int joinPath(char* path, size_t capacity, std::string_view component);
 template <size_t N>

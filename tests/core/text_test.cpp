@@ -19,6 +19,9 @@ TEST(JoinPath, AddsOneSeparatorAndEndsWithTwoZeros) {
       {"C:/Game/", "a", "C:/Game/a"},
       {"", "UPDATE.INI", "UPDATE.INI"},
       {"C:\\Game", "", "C:\\Game\\"},
+      // 能 is 94 5C: its trail byte is no separator, so one is added.
+      {"C:\\機能", "SETUP.INI", "C:\\機能\\SETUP.INI"},
+      {"C:\\機能\\", "SETUP.INI", "C:\\機能\\SETUP.INI"},
   };
   for (const Case& c : cases) {
     char buffer[64];
