@@ -122,6 +122,7 @@ TEST_F(LaunchRun, TheAgreementTextIsShownAsItIsInThePackage) {
 
 TEST_F(LaunchRun, WithoutAnInstallationRecordTheManifestTitleIsNamed) {
   setKey(manifestSetup, "CompanyName", "Nobody");
+  setKey(manifestSetup, "UpdateMessage", "お知らせ");  // comes only after the record is found
   acknowledge();
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(boxes(), (Boxes{notice(kNotInstalled, "UPDATE")}));
@@ -214,7 +215,8 @@ TEST_F(LaunchRun, ASecondCopyBringsTheFirstToTheFrontAndLeavesSilently) {
   hostsim::addWindow(plat::kDialogClass, "別のウィンドウ");
   hostsim::addWindow("Other", defaultCaption());
   const plat::Window first = hostsim::addWindow(plat::kDialogClass, defaultCaption());
-  hostsim::answerMessageBox(plat::kIdOk);  // its own update notice comes first
+  hostsim::addWindow(kInstalledClass, kInstalledTitle);  // the running game is not asked about
+  hostsim::answerMessageBox(plat::kIdOk);                // its own update notice comes first
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(boxes(), (Boxes{notice("お知らせ", "UPDATE")}));
   EXPECT_EQ(hostsim::broughtToFront(), std::vector<plat::Window>{first});
