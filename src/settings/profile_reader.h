@@ -21,7 +21,6 @@ int readSetupKey(const UpdaterState& state, const char* key, char* buffer, uint3
 // unchanged when the key is missing.
 int readSetupInt(const UpdaterState& state, const char* key, int32_t* value);
 
-// 1 for tab or space.
 // Reads text as a signed 32-bit decimal number: leading white space (tab,
 // line feed, vertical tab, form feed, carriage return, space) is skipped, one
 // sign is taken, digits are read up to the first other byte. Text without
@@ -29,6 +28,7 @@ int readSetupInt(const UpdaterState& state, const char* key, int32_t* value);
 // readSetupInt and the numbers of the manifest's section "UPDATE" use it.
 int32_t parseDecimalNumber(const char* text);
 
+// 1 for tab or space.
 int isBlank(uint8_t byte);
 // 1 for zero, line feed, carriage return or comma.
 int isFieldEnd(uint8_t byte);

@@ -18,8 +18,10 @@
 //   a disc. Before any disc was found it stands for the first (or only) game
 //   disc: it is searched for and prompted for as disc 1. With no
 //   DiskCheckFile1, the first optical drive holding a readable disc serves.
-// - Names that leave the install folder (".." parts, rooted, a colon) and
-//   source or destination paths longer than 259 bytes fail like a failed copy.
+// - Names that leave the install folder (".." parts, rooted, a colon), names
+//   that name nothing below the disc's root (an empty name, ".", "\"), and
+//   source or destination paths longer than 259 bytes fail like a failed
+//   copy: a line without a name must not copy the whole disc.
 #include "update/disc_copy.h"
 
 #include <string_view>
@@ -69,7 +71,7 @@ int waitForDisc(const UpdaterState& state, plat::Window window, int disc, char (
 
 // Serves one entry. 1 when copied; 0 when the wizard has been ended.
 int copyEntry(const UpdaterState& state, plat::Window window, const CopyEntry& entry, char (&drive)[3]) {
-  if (!isKnownDisc(entry.disc) || !staysInsideBase(entry.name)) {
+  if (!isKnownDisc(entry.disc) || !staysInsideBase(entry.name) || !namesBelowBase(entry.name)) {
     failCopy(state, window, entry.name);
     return 0;
   }

@@ -42,3 +42,5 @@ bool staysInsideBase(std::string_view name) {
   }
   return !isParentPart(name.substr(partStart));
 }
+
+bool namesBelowBase(std::string_view name) { return name.find_first_not_of(". \\/") != std::string_view::npos; }

@@ -10,3 +10,9 @@
 // Parts made only of dots and blanks with two dots or more ("...", ".. ")
 // count as ".." too, since Windows drops trailing dots and blanks from names.
 bool staysInsideBase(std::string_view name);
+
+// Whether `name`, joined below a base folder, names something inside it
+// rather than the base folder itself: "", ".", ".\" and "\" name the base.
+// Parts made only of dots and blanks name no file, since Windows drops
+// trailing dots and blanks from names.
+bool namesBelowBase(std::string_view name);

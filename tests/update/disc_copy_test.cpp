@@ -293,6 +293,27 @@ TEST_F(DiscCopyTest, NamesThatLeaveTheInstallFolderAndOverLongPathsFailTheCopy) 
   }
 }
 
+// A line without a name names the disc's root: its copy fails instead of
+// pouring the whole disc into the install folder.
+TEST_F(DiscCopyTest, ANameThatNamesNothingBelowTheDiscRootFailsTheCopy) {
+  for (const char* line : {"CopyFile00=1:", "CopyFile00=1,", "CopyFile00=1,1:.\\", "CopyFile00=1:\\"}) {
+    SCOPED_TRACE(line);
+    restart();
+    hostsim::mapDrive('D', hostsim::kDriveCdrom);
+    hostsim::insertDisc('D', disc1);
+    writeManifest({line, "CopyFile01=1:movie.dat"});
+
+    runWizard(Ending::EndsWizard, 1);
+
+    expectEnded();
+    ASSERT_EQ(state.copyCount, 2);
+    EXPECT_EQ(noticeTexts(), std::vector<std::string>{copyFailedText(state.copyEntries[0].name)});
+    EXPECT_TRUE(hostsim::shellCopies().empty());
+    EXPECT_FALSE(hostfix::fileExists("C:\\Game\\DISC1.ID"));
+    EXPECT_FALSE(hostfix::fileExists("C:\\Game\\movie.dat"));
+  }
+}
+
 TEST_F(DiscCopyTest, APathOfExactly259BytesIsCopied) {
   const std::string name(251, 'n');  // "C:\Game\" + 251 bytes = 259 bytes
   writeHostFile(disc1, name, "long");

@@ -37,6 +37,16 @@ TEST(RelativeNames, RefusesEveryWayOutOfTheBaseFolder) {
   }
 }
 
+TEST(RelativeNames, TellsANameOfTheBaseFolderItselfFromOneBelowIt) {
+  const NameCase cases[] = {
+      {"a.dat", true},  {"movie\\", true}, {".\\a", true}, {". a", true}, {"表", true}, {"ア", true},
+      {"", false},      {".", false},      {".\\", false},  {"\\", false},  {"/", false}, {" . \\. ", false},
+  };
+  for (const NameCase& c : cases) {
+    EXPECT_EQ(namesBelowBase(c.name), c.inside) << '"' << c.name << '"';
+  }
+}
+
 TEST(RelativeNames, TrailByteWithTheValueOfABackslashSeparatesNothing) {
   // 表 is 0x95 0x5C: read byte by byte, "表.." would end in a ".." part.
   EXPECT_EQ(std::string("表"), std::string("\x95\x5C"));
