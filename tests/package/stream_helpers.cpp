@@ -20,9 +20,11 @@ std::vector<uint8_t> hexBytes(const std::string& hex) {
 }
 
 std::optional<std::vector<uint8_t>> decodeExact(const std::vector<uint8_t>& stream, size_t capacity) {
-  std::unique_ptr<uint8_t[]> source(new uint8_t[stream.size() + 1]);
+  // Both blocks are exactly as large as asked, so that ASan reports a read
+  // past the stream or a store past the destination, even by one byte.
+  std::unique_ptr<uint8_t[]> source(new uint8_t[stream.size()]);
   if (!stream.empty()) std::memcpy(source.get(), stream.data(), stream.size());
-  std::unique_ptr<uint8_t[]> destination(new uint8_t[capacity + 1]);
+  std::unique_ptr<uint8_t[]> destination(new uint8_t[capacity]);
   size_t written = 0;
   if (decompressStream(std::span<uint8_t>(destination.get(), capacity),
                        std::span<const uint8_t>(source.get(), stream.size()), &written) != 1) {
