@@ -238,7 +238,12 @@ void checkCopyLine(CheckContext& context, const std::string& key, const char (&v
   }
   if (value[position + 1] == ':') {
     const int disc = static_cast<signed char>(value[position]) - '0';
-    if (disc < 1 || disc > 9) {
+    if (disc == 0) {
+      // Disc 0 is the number of a line without a disc prefix.
+      addFinding(context, "UPDATE", key,
+                 "the disc number \"0\" names no disc: the updater copies the line from the drive where an earlier "
+                 "copy line's disc was found, or looks for disc 1");
+    } else if (disc < 1 || disc > 9) {
       addFinding(context, "UPDATE", key,
                  "the disc number " + shownText(std::string(1, value[position])) +
                      " is outside 1 to 9: the updater cannot look for that disc");
@@ -246,8 +251,10 @@ void checkCopyLine(CheckContext& context, const std::string& key, const char (&v
     position += 2;
   }
   const std::string_view name(value + position);
-  if (name.empty()) {
-    addFinding(context, "UPDATE", key, "the line names no file or folder");
+  if (!namesBelowBase(name)) {
+    addFinding(context, "UPDATE", key,
+               "the line names no file or folder below the disc's root" +
+                   (name.empty() ? std::string() : " (" + shownText(name) + ")") + ": the updater fails the copy");
     return;
   }
   if (!staysInsideBase(std::string(name))) {
