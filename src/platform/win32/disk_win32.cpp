@@ -12,16 +12,19 @@ namespace {
 using GetDiskFreeSpaceExFn = BOOL(WINAPI*)(LPCSTR, PULARGE_INTEGER, PULARGE_INTEGER, PULARGE_INTEGER);
 
 // GetDiskFreeSpaceExA is looked up at run time, as systems without it are
-// still served by the cluster query. The answer is kept for the process.
+// still served by the cluster query. Once found, the address is kept for the
+// process (kernel32 stays loaded in every process, so releasing our extra
+// reference leaves it valid); a failed lookup is tried again next time.
 GetDiskFreeSpaceExFn lookUpDiskFreeSpaceEx() {
-  static const GetDiskFreeSpaceExFn found = [] {
-    HMODULE kernel = LoadLibraryA("kernel32.dll");
-    if (kernel == nullptr) return GetDiskFreeSpaceExFn{};
-    FARPROC address = GetProcAddress(kernel, "GetDiskFreeSpaceExA");
-    // Through the generic function pointer type, which converts to any other
-    // without a cast-function-type warning.
-    return reinterpret_cast<GetDiskFreeSpaceExFn>(reinterpret_cast<void (*)()>(address));
-  }();
+  static GetDiskFreeSpaceExFn found = nullptr;
+  if (found != nullptr) return found;
+  HMODULE kernel = LoadLibraryA("kernel32.dll");
+  if (kernel == nullptr) return nullptr;
+  FARPROC address = GetProcAddress(kernel, "GetDiskFreeSpaceExA");
+  // Through the generic function pointer type, which converts to any other
+  // without a cast-function-type warning.
+  found = reinterpret_cast<GetDiskFreeSpaceExFn>(reinterpret_cast<void (*)()>(address));
+  FreeLibrary(kernel);
   return found;
 }
 
