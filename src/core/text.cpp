@@ -30,18 +30,24 @@ void copyText(char* dest, size_t capacity, std::string_view text) {
   dest[length] = '\0';
 }
 
-void formatText(char* dest, size_t capacity, const char* format, ...) {
+void formatTextList(char* dest, size_t capacity, const char* format, va_list args) {
   if (capacity == 0) return;
+  // Formatted into a larger buffer first, so that the cut at capacity falls
+  // on a character boundary instead of wherever vsnprintf stops.
   char buffer[4096];
-  va_list args;
-  va_start(args, format);
   const int written = std::vsnprintf(buffer, sizeof buffer, format, args);
-  va_end(args);
   if (written < 0) {
     dest[0] = '\0';
     return;
   }
   copyText(dest, capacity, std::string_view(buffer, std::strlen(buffer)));
+}
+
+void formatText(char* dest, size_t capacity, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  formatTextList(dest, capacity, format, args);
+  va_end(args);
 }
 
 // Whether the last character of text is a one-byte '\' or '/'; the trail
@@ -69,14 +75,10 @@ int joinPath(char* path, size_t capacity, std::string_view component) {
 
 int32_t lastComponentOffset(const char* name) {
   int32_t offset = 0;
-  for (int32_t at = 0; name[at] != '\0';) {
-    const auto byte = static_cast<uint8_t>(name[at]);
-    if (isLeadByte(byte) && name[at + 1] != '\0') {
-      at += 2;
-      continue;
-    }
-    ++at;
-    if (byte == '\\') offset = at;
+  int32_t at = 0;
+  for (size_t step; (step = charLength(name + at)) != 0;) {
+    at += static_cast<int32_t>(step);
+    if (step == 1 && name[at - 1] == '\\') offset = at;
   }
   return offset;
 }

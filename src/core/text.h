@@ -4,14 +4,12 @@
 // write past the buffer they are given and always leave it terminated.
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-// Code page 932 lead bytes: 0x81-0x9F and 0xE0-0xFC. The byte after a lead
-// byte is its trail byte, which may have the value of '\' (0x5C) and is then
-// no path separator.
-inline bool isLeadByte(uint8_t byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); }
+#include "platform/code_page.h"
 
 // Length in bytes of the character starting at text[0] (1 or 2; 1 for a lead
 // byte with no trail byte before the terminator). 0 at the terminator.
@@ -27,6 +25,9 @@ void copyText(char (&dest)[N], std::string_view text) {
 
 // printf-style formatting into dest, cut at the buffer's limit like copyText.
 void formatText(char* dest, size_t capacity, const char* format, ...) __attribute__((format(printf, 3, 4)));
+// formatText with the arguments of a caller's own variadic list.
+void formatTextList(char* dest, size_t capacity, const char* format, va_list args)
+    __attribute__((format(printf, 3, 0)));
 
 // Appends a backslash to a non-empty path unless its last character is '\'
 // or '/' (a double-byte character ending in byte 0x5C is none), then appends
