@@ -5,13 +5,14 @@
 #include <optional>
 #include <string>
 
+#include "platform/code_page.h"
+
 namespace plat {
 namespace {
 
 uint8_t byteAt(std::string_view text, size_t at) { return static_cast<uint8_t>(text[at]); }
 
-// Code page 932 (core/text.h has the same test; the platform sits below it).
-bool isLeadByte(uint8_t byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); }
+// Code page 932 trail bytes (lead bytes: platform/code_page.h).
 bool isTrailByte(uint8_t byte) { return byte >= 0x40 && byte <= 0xFC && byte != 0x7F; }
 
 bool isProfileSpace(uint8_t byte) { return (byte >= 0x09 && byte <= 0x0D) || byte == 0x20 || byte == 0x1A; }

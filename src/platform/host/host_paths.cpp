@@ -40,7 +40,7 @@ bool appendComponents(std::string_view text, SplitPath& into) {
   into.trailingSeparator = false;
   for (size_t at = 0; at < text.size(); ++at) {
     const auto byte = static_cast<uint8_t>(text[at]);
-    if (isLeadByte932(byte) && at + 1 < text.size()) {
+    if (isLeadByte(byte) && at + 1 < text.size()) {
       part += text.substr(at, 2);
       ++at;
       into.trailingSeparator = false;

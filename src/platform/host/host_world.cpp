@@ -123,7 +123,7 @@ bool takeFault(Fault fault, std::string_view windowsPath) {
 }
 
 static bool isDoubleByteLead(const std::string_view text, size_t at) {
-  return isLeadByte932(static_cast<uint8_t>(text[at])) && at + 1 < text.size();
+  return isLeadByte(static_cast<uint8_t>(text[at])) && at + 1 < text.size();
 }
 
 static uint8_t foldByte(uint8_t byte) { return (byte >= 'A' && byte <= 'Z') ? static_cast<uint8_t>(byte + 32) : byte; }

@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/code_page.h"
 #include <vector>
 
 #include "platform/host/host_sim.h"
@@ -157,9 +159,6 @@ void recordMisuse(std::string text);
 
 // True when a fault of that kind is armed for the path; consumes one count.
 bool takeFault(Fault fault, std::string_view windowsPath);
-
-// Code page 932 lead bytes: 0x81-0x9F and 0xE0-0xFC.
-inline bool isLeadByte932(uint8_t byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); }
 
 // Equality and order without regard to ASCII case; the trail byte of a
 // double-byte character is compared exactly.
