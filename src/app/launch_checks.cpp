@@ -81,7 +81,7 @@ int findInstalledSetupFile(UpdaterState& state) {
 
 void setUpdaterCaption(UpdaterState& state) {
   if (state.updaterTitle[0] != '\0') {
-    formatText(state.caption, sizeof state.caption, "%s", state.updaterTitle);
+    copyText(state.caption, state.updaterTitle);
   } else {
     formatText(state.caption, sizeof state.caption, "%s アップデータ %s", state.gameTitle, state.updaterVersion);
   }

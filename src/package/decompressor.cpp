@@ -16,9 +16,6 @@ namespace {
 // fetch, and at most two data bytes.
 constexpr ptrdiff_t kMaxTokenInput = 4 + 2;
 
-// The short-match value that ends the stream (f = 1, b = 0xFF, x = 7).
-constexpr uint32_t kEndMarkerValue = 0x8FF;
-
 // Appends `length` bytes copied from `distance` bytes behind `out`, with the
 // result of a forward byte-by-byte copy (overlapping matches repeat what the
 // copy itself has written). The caller has checked that distance <= the

@@ -14,6 +14,9 @@
 // too.
 int decompressStream(std::span<uint8_t> destination, std::span<const uint8_t> source, size_t* written);
 
+// The short-match value that ends a stream (f = 1, b = 0xFF, x = 7).
+inline constexpr uint32_t kEndMarkerValue = 0x8FF;
+
 // No stream decodes to more than this many bytes per stream byte: the
 // densest token, a long match of 282 bytes at distance 1 to 512, takes 25
 // bits. Readers use it to refuse recorded sizes that no stream can reach.

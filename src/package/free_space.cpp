@@ -1,6 +1,12 @@
 // Free space of a volume: the extended query when the system has it, else
-// the cluster geometry.
+// the cluster geometry; and the volume root a path names.
 #include "package/package_reader.h"
+
+void driveOfPath(const char* path, char (&drive)[3]) {
+  drive[0] = path[0];
+  drive[1] = path[0] != '\0' ? path[1] : '\0';
+  drive[2] = '\0';
+}
 
 int queryFreeSpace(const char* root, uint64_t* freeToCaller, uint64_t* totalBytes, uint64_t* totalFree) {
   const plat::FreeSpaceQuery extended = plat::queryDiskFreeSpaceEx(root);

@@ -48,20 +48,25 @@ static std::unique_ptr<uint8_t[]> decodeEntry(const UpdaterState& state, const F
   return block;
 }
 
-PackageBytes loadPackageEntry(const UpdaterState& state, const char* name) {
+// The bytes of a found entry: its data in the image when stored, a decoded
+// block when compressed. A null data after decodeEntry's notice.
+static PackageBytes entryBytes(const UpdaterState& state, const FoundEntry& entry) {
   PackageBytes bytes;
-  FoundEntry entry;
-  if (!findPackageEntry(state, name, &entry)) return bytes;
   if (!entry.compressed) {
     bytes.data = state.packageImage + entry.dataOffset;
-    bytes.size = entry.unpackedSize;
-    return bytes;
+  } else {
+    bytes.decoded = decodeEntry(state, entry);
+    if (!bytes.decoded) return bytes;
+    bytes.data = bytes.decoded.get();
   }
-  bytes.decoded = decodeEntry(state, entry);
-  if (!bytes.decoded) return bytes;
-  bytes.data = bytes.decoded.get();
   bytes.size = entry.unpackedSize;
   return bytes;
+}
+
+PackageBytes loadPackageEntry(const UpdaterState& state, const char* name) {
+  FoundEntry entry;
+  if (!findPackageEntry(state, name, &entry)) return PackageBytes{};
+  return entryBytes(state, entry);
 }
 
 // The free-space check before an extraction: the whole unpacked size must be
@@ -72,9 +77,8 @@ PackageBytes loadPackageEntry(const UpdaterState& state, const char* name) {
 // and leaves the old file as it was, while a volume that cannot report its
 // free space (a path without a drive letter) is still updated.
 static int hasRoomFor(const UpdaterState& state, const char* targetPath, uint32_t size) {
-  char drive[3] = {};
-  drive[0] = targetPath[0];
-  if (drive[0] != '\0') drive[1] = targetPath[1];
+  char drive[3];
+  driveOfPath(targetPath, drive);
   uint64_t freeToCaller = 0;
   uint64_t totalBytes = 0;
   if (!queryFreeSpace(drive, &freeToCaller, &totalBytes, nullptr)) return 1;
@@ -102,13 +106,8 @@ int extractPackageEntry(const UpdaterState& state, const char* name, const char*
   if (!findPackageEntry(state, name, &entry)) return 0;
   if (!hasRoomFor(state, targetPath, entry.unpackedSize)) return 0;
 
-  const uint8_t* data = state.packageImage + entry.dataOffset;
-  std::unique_ptr<uint8_t[]> decoded;
-  if (entry.compressed) {
-    decoded = decodeEntry(state, entry);
-    if (!decoded) return 0;
-    data = decoded.get();
-  }
+  const PackageBytes bytes = entryBytes(state, entry);
+  if (bytes.data == nullptr) return 0;
 
   const uint32_t attributes = plat::getFileAttributes(targetPath);
   const bool exists = attributes != plat::kInvalidAttributes;
@@ -116,5 +115,5 @@ int extractPackageEntry(const UpdaterState& state, const char* name, const char*
   if (exists && (attributes & plat::kAttrReadOnly) != 0) plat::setFileAttributes(targetPath, plat::kAttrNormal);
   if (keepNewer && exists && isTargetNewer(targetPath, entry.fileTime)) return 1;
 
-  return writeWholeFile(targetPath, data, entry.unpackedSize, &entry.fileTime);
+  return writeWholeFile(targetPath, bytes.data, bytes.size, &entry.fileTime);
 }

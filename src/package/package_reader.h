@@ -44,6 +44,10 @@ int extractPackageEntry(const UpdaterState& state, const char* name, const char*
 // failure the old file is as it was.
 int writeWholeFile(const char* path, const void* bytes, uint32_t size, const plat::FileTime* fileTime);
 
+// The volume root a free-space query takes for path: its first two bytes
+// ("C:" of "C:\Game"), cut short at the path's end, and terminated.
+void driveOfPath(const char* path, char (&drive)[3]);
+
 // Free space of the volume named by root (a drive letter and colon). Returns
 // non-zero on success; on failure the outputs are left as they were.
 int queryFreeSpace(const char* root, uint64_t* freeToCaller, uint64_t* totalBytes, uint64_t* totalFree);

@@ -1,6 +1,7 @@
 // The packer: lays tokens out in the stream with lazily placed flag words.
 #include <cassert>
 
+#include "package/decompressor.h"
 #include "package/package_format.h"
 #include "package/token_stream.h"
 
@@ -99,7 +100,7 @@ void writeLongMatch(TokenWriter& writer, uint32_t distance, uint32_t length) {
 }
 
 std::vector<uint8_t> finishStream(TokenWriter& writer) {
-  writeShortValue(writer, 0x8FF);
+  writeShortValue(writer, kEndMarkerValue);
   storeFlagWord(writer);
   writer.hasFlagWord = false;
   return std::move(writer.bytes);

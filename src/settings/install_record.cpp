@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "core/text.h"
+#include "package/package_format.h"
 
 namespace {
 
@@ -31,8 +32,7 @@ bool queryModeValue(plat::RegKey key, int32_t* mode) {
   uint8_t bytes[4] = {};
   uint32_t size = sizeof bytes;
   if (plat::queryRegistryValue(key, "InstMode", bytes, &size) != 0) return false;
-  *mode = static_cast<int32_t>(uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 |
-                               uint32_t{bytes[3]} << 24);
+  *mode = static_cast<int32_t>(loadLe32(bytes));
   return true;
 }
 

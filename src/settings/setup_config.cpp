@@ -148,13 +148,7 @@ int readAddFiles(UpdaterState& state) {
   int32_t afterAdd = 0;
   if (!readSetupInt(state, "InstallAfterAdd", &afterAdd) || afterAdd == 0) return 1;
   state.quietMissingKeys = 0;
-  char value[kLongTextSize];
-  if (!readSetupKey(state, "InstallAddFiles", value, sizeof value)) return 0;
-  state.currentDiscNumber = 0;
-  if (countListFields(state, value, kInstallFilesFields) == 0) {
-    showSettingsNotice(state, "SETUP.INI : InstallAddFiles エラー");
-    return 0;
-  }
+  if (!readFileList(state, "InstallAddFiles")) return 0;
   state.quietMissingKeys = 1;
   return 1;
 }

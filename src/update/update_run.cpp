@@ -61,7 +61,8 @@ int checkDiskSpace(const UpdaterState& state, plat::Window window) {
   // A negative number stands for an amount of 2 GiB or more.
   const uint64_t requiredBytes = static_cast<uint32_t>(required);
 
-  const char drive[3] = {state.instPath[0], state.instPath[0] != '\0' ? state.instPath[1] : '\0', '\0'};
+  char drive[3];
+  driveOfPath(state.instPath, drive);
   uint64_t freeToCaller = 0;
   uint64_t totalBytes = 0;
   if (!queryFreeSpace(drive, &freeToCaller, &totalBytes, nullptr)) return 1;

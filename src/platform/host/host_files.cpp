@@ -87,6 +87,14 @@ bool applyTimes(int fd, plat::FileTime time) {
   return ::futimens(fd, times) == 0;
 }
 
+// All three times of the file `info` describes, set through its host path.
+bool applyTimesAt(const std::string& host, const struct stat& info, plat::FileTime time) {
+  const timespec times[2] = {toTimespec(time), toTimespec(time)};
+  if (::utimensat(AT_FDCWD, host.c_str(), times, 0) != 0) return false;
+  world().creationTimes[idOf(info)] = time;
+  return true;
+}
+
 }  // namespace
 
 bool statPath(const std::string& host, struct stat* info) { return ::stat(host.c_str(), info) == 0; }
@@ -268,10 +276,7 @@ int setFileTimesByPath(const char* path, FileTime time) {
   if (!resolved.ok || resolved.trailingSeparator || isReadOnlyMedia(resolved)) return 0;
   if (!statPath(resolved.host, &info) || time > static_cast<FileTime>(INT64_MAX)) return 0;
   if (time == 0) return 1;
-  const timespec times[2] = {toTimespec(time), toTimespec(time)};
-  if (::utimensat(AT_FDCWD, resolved.host.c_str(), times, 0) != 0) return 0;
-  world().creationTimes[idOf(info)] = time;
-  return 1;
+  return applyTimesAt(resolved.host, info, time) ? 1 : 0;
 }
 
 int replaceFileWith(const char* from, const char* to) {
@@ -351,10 +356,7 @@ bool setFileTimesAt(const std::string& windowsPath, plat::FileTime time) {
   const ResolvedPath resolved = resolvePath(windowsPath.c_str());
   struct stat info;
   if (!resolved.ok || !statPath(resolved.host, &info)) return false;
-  const timespec times[2] = {toTimespec(time), toTimespec(time)};
-  if (::utimensat(AT_FDCWD, resolved.host.c_str(), times, 0) != 0) return false;
-  world().creationTimes[idOf(info)] = time;
-  return true;
+  return applyTimesAt(resolved.host, info, time);
 }
 
 }  // namespace hostsim

@@ -1,6 +1,4 @@
 // Text services of the simulated Windows.
-#include <cstring>
-
 #include "platform/host/host_world.h"
 
 namespace plat {

@@ -84,13 +84,13 @@ int setFileTimes(File file, FileTime time) {
 }
 
 int setFileTimesByPath(const char* path, FileTime time) {
-  HANDLE file = CreateFileA(path, FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return 0;
-  FILETIME value = toFiletime(time);
-  const BOOL ok = SetFileTime(file, &value, &value, &value);
-  CloseHandle(file);
-  return ok ? 1 : 0;
+  const File file = fromHandle(CreateFileA(path, FILE_WRITE_ATTRIBUTES,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (file == nullptr) return 0;
+  const int ok = setFileTimes(file, time);
+  closeFile(file);
+  return ok;
 }
 
 int replaceFileWith(const char* from, const char* to) {
