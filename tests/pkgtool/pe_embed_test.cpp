@@ -6,13 +6,12 @@
 #include "pe_image.h"
 #include "pe_resources.h"
 #include "resource_embed.h"
+#include "support/package_fixture.h"
 
 namespace {
 
 constexpr uint32_t kManifestType = 24;
 constexpr uint32_t kDialogType = 5;
-
-std::vector<uint8_t> bytesOfText(std::string_view text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
 // The resources of an updater built without a package: a named type (to
 // check the order of named before numbered types), two dialogs and the
@@ -23,14 +22,14 @@ std::vector<FixtureResource> updaterResources() {
   logo.typeName = u"LOGO";
   logo.nameName = u"TITLE";
   logo.language = 0x0411;
-  logo.data = bytesOfText("logo bytes");
+  logo.data = bytesOf("logo bytes");
   resources.push_back(logo);
   for (uint32_t id : {100u, 101u}) {
     FixtureResource dialog;
     dialog.typeId = kDialogType;
     dialog.nameId = id;
     dialog.language = 0x0411;
-    dialog.data = bytesOfText("dialog template " + std::to_string(id) + " with an odd length");
+    dialog.data = bytesOf("dialog template " + std::to_string(id) + " with an odd length");
     dialog.codePage = 932;
     resources.push_back(dialog);
   }
@@ -38,7 +37,7 @@ std::vector<FixtureResource> updaterResources() {
   manifest.typeId = kManifestType;
   manifest.nameId = 1;
   manifest.language = 0x0409;
-  manifest.data = bytesOfText("<assembly>requireAdministrator</assembly>");
+  manifest.data = bytesOf("<assembly>requireAdministrator</assembly>");
   resources.push_back(manifest);
   return resources;
 }
@@ -142,7 +141,7 @@ TEST(EmbedPackage, ReplacesAPackageInAnyLanguage) {
   old.typeName = u"Update";  // found without regard to case, written back in capitals
   old.nameId = 102;
   old.language = 0x0409;
-  old.data = bytesOfText("an old package in English");
+  old.data = bytesOf("an old package in English");
   options.resources.insert(options.resources.begin() + 1, old);  // named types: LOGO < UPDATE
   const std::vector<uint8_t> stub = makeFixtureImage(options);
 
@@ -157,7 +156,7 @@ TEST(EmbedPackage, AppendsANewSectionWhenResourcesAreNotLast) {
   FixtureOptions options;
   options.resources = updaterResources();
   options.relocationsAfterResources = true;
-  options.overlay = bytesOfText("a COFF symbol table that must stay where it is");
+  options.overlay = bytesOf("a COFF symbol table that must stay where it is");
   const std::vector<uint8_t> stub = makeFixtureImage(options);
   const FixtureHeaders before = readFixtureHeaders(stub);
 
@@ -221,7 +220,7 @@ TEST(EmbedPackage, RefusesWhatItCannotChangeSafely) {
   full.fullSectionTable = true;
   std::vector<uint8_t> cut = makeFixtureImage({});
   cut.resize(0x500);  // .text's raw data runs past the end
-  std::vector<uint8_t> elf = bytesOfText("\x7f" "ELF and then some more bytes to look like a file of some length");
+  std::vector<uint8_t> elf = bytesOf("\x7f" "ELF and then some more bytes to look like a file of some length");
   std::vector<uint8_t> dosOnly = makeFixtureImage({});
   dosOnly[0x40] = 'N';  // "NE": no PE header
   const std::vector<Case> cases = {

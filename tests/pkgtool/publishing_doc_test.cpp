@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/text.h"
 #include "entry_names.h"
 #include "manifest_check.h"
 #include "os_services.h"
@@ -54,8 +55,7 @@ std::vector<std::string> namedEntries(const std::string& manifest) {
     std::string value = trimmed(line.substr(equals + 1));
     if (startsWithNoCase(key, "UpdateFile")) {
       value = trimmed(value.substr(value.rfind(',') == std::string::npos ? 0 : value.rfind(',') + 1));
-      const size_t separator = value.rfind('\\');
-      names.push_back(separator == std::string::npos ? value : value.substr(separator + 1));
+      names.push_back(value.substr(static_cast<size_t>(lastComponentOffset(value.c_str()))));
     } else if (startsWithNoCase(key, "AgreementText") || startsWithNoCase(key, "AgreementTitle")) {
       names.push_back(value);
     }

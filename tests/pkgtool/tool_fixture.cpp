@@ -9,21 +9,11 @@
 
 #include "cli.h"
 #include "file_io.h"
+#include "support/package_fixture.h"
 
 namespace {
 
 std::atomic<unsigned> scratchCounter{0};
-
-// Days from 1601-01-01 to the date (proleptic Gregorian).
-int64_t daysSince1601(int year, int month, int day) {
-  static const int kDaysBefore[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
-  const int64_t years = year - 1601;
-  int64_t days = years * 365 + years / 4 - years / 100 + years / 400;
-  days += kDaysBefore[month - 1] + day - 1;
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  if (leap && month > 2) ++days;
-  return days;
-}
 
 }  // namespace
 
@@ -47,8 +37,7 @@ std::string utf8(std::u8string_view text) { return std::string(text.begin(), tex
 std::filesystem::path utf8Path(std::u8string_view text) { return std::filesystem::path(std::u8string(text)); }
 
 FileTicks ticksAt(int year, int month, int day, int hour, int minute, int second, uint32_t fraction) {
-  const int64_t seconds = daysSince1601(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
-  return static_cast<FileTicks>(seconds) * 10'000'000 + fraction;
+  return fileTimeOf(year, month, day, hour, minute, second) + fraction;
 }
 
 void writeTimedFile(const std::filesystem::path& path, std::string_view bytes, FileTicks time) {

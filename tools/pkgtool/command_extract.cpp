@@ -8,7 +8,6 @@
 // place, so an interrupted extraction leaves no partial file.
 #include <algorithm>
 
-
 #include "commands.h"
 #include "entry_names.h"
 #include "file_io.h"

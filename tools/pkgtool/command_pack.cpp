@@ -11,6 +11,7 @@
 #include "file_io.h"
 #include "manifest_check.h"
 #include "os_services.h"
+#include "package/package_format.h"
 #include "package_assembly.h"
 #include "progress.h"
 
@@ -161,7 +162,7 @@ int runPack(const PackArguments& arguments, const ToolStreams& streams) {
     return kExitFailure;
   }
   uint64_t total = 0;
-  for (const SourceFile& file : files) total += (file.size + 15) / 16 * 16;
+  for (const SourceFile& file : files) total += alignDataSize(file.size);
   if (total > 0xFFFFFFFFu) {
     streams.err << kPrefix << "the files add up to more than a package can hold (4 GiB)\n";
     return kExitFailure;

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/platform.h"
+
 // Converts between UTF-8 and code page 932. Returns false when the input is
 // not valid in its encoding or a character has no form in the other one.
 // These are the plain conversions; entry_names.h adds the round-trip rule.
@@ -26,8 +28,9 @@ std::vector<std::string> commandLineArguments(int argc, char** argv);
 void prepareConsole();
 bool isStderrTerminal();
 
-// A Windows file time: 100-nanosecond ticks since 1601-01-01 UTC.
-using FileTicks = uint64_t;
+// A Windows file time: 100-nanosecond ticks since 1601-01-01 UTC, the time
+// a package entry carries.
+using FileTicks = plat::FileTime;
 
 // The last-write time of a file. 1 on success; 0 with a reason in `error`.
 int readLastWriteTime(const std::filesystem::path& path, FileTicks* ticks, std::string& error);

@@ -5,8 +5,7 @@
 std::vector<PackageFault> findPackageFaults(const OpenedPackage& package, Progress& progress) {
   std::vector<PackageFault> faults;
   std::vector<uint8_t> bytes;
-  for (size_t i = 0; i < package.entries.size(); ++i) {
-    const FoundEntry& entry = package.entries[i];
+  for (const FoundEntry& entry : package.entries) {
     const std::string name = entryNameOf(entry);
     const std::string shown = displayName(name);
     std::string utf8;
@@ -16,11 +15,8 @@ std::vector<PackageFault> findPackageFaults(const OpenedPackage& package, Progre
     } else if (!isPlainFileName(name, reason)) {
       faults.push_back({shown, reason});
     }
-    for (size_t j = 0; j < i; ++j) {
-      if (compareNamesNoCase(entryNameOf(package.entries[j]), name) == 0) {
-        faults.push_back({shown, "a second entry of this name: the updater only ever reads the first"});
-        break;
-      }
+    if (findEntryNoCase(package, name) != &entry) {
+      faults.push_back({shown, "a second entry of this name: the updater only ever reads the first"});
     }
     std::string error;
     if (!decodePackageEntry(package, entry, bytes, error)) faults.push_back({shown, error});

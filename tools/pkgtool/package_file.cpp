@@ -1,7 +1,9 @@
 #include "package_file.h"
 
 #include <cstring>
+#include <span>
 
+#include "core/updater_state.h"
 #include "entry_names.h"
 #include "file_io.h"
 #include "package/decompressor.h"
@@ -30,15 +32,16 @@ int openPackageImage(std::vector<uint8_t> image, OpenedPackage& package, std::st
     return 0;
   }
   package.image = std::move(image);
-  package.state = std::make_unique<UpdaterState>();
-  package.state->packageImage = package.image.data();
-  package.state->packageSize = static_cast<uint32_t>(package.image.size());
-  package.directory.reset(openPackageDirectory(*package.state));
+  // The reader takes the image from a run record; the directory it returns
+  // owns its records and keeps no pointer to the record.
+  const auto state = std::make_unique<UpdaterState>();
+  state->packageImage = package.image.data();
+  state->packageSize = static_cast<uint32_t>(package.image.size());
+  package.directory.reset(openPackageDirectory(*state));
   if (!package.directory) {
     error = describeRefusal(package.image);
     return 0;
   }
-  package.state->directory = package.directory.get();
   const uint32_t count = entryCount(*package.directory);
   package.entries.reserve(count);
   for (uint32_t i = 0; i < count; ++i) {

@@ -6,12 +6,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "core/updater_state.h"
 #include "package/package_directory.h"
 
 struct DirectoryRelease {
@@ -20,7 +18,6 @@ struct DirectoryRelease {
 
 struct OpenedPackage {
   std::vector<uint8_t> image;
-  std::unique_ptr<UpdaterState> state;  // packageImage points into image
   std::unique_ptr<PackageDirectory, DirectoryRelease> directory;
   std::vector<FoundEntry> entries;
 };
