@@ -38,12 +38,6 @@ if ((interactive)) && [[ -z ${DISPLAY:-} ]]; then
 fi
 
 step() { printf '\n### %s\n' "$*"; }
-# The Windows path of a host path, through Wine's drive Z: (the root).
-winpath() {
-  local path
-  path=$(readlink -m "$1")
-  printf 'Z:%s\n' "${path//\//\\}"
-}
 
 step "Dependencies"
 bash scripts/install-deps.sh || die "installing the dependencies failed"
@@ -124,7 +118,7 @@ title=$(ini_value "$inst/SETUP.INI" GameTitle)
   printf '"DataPath"="C:\\\\Games\\\\StarRoute\\\\data"\n'
   printf '"InstMode"=dword:00000001\n'
 } | sed 's/$/\r/' | iconv -f UTF-8 -t UTF-16 >"$stage/record.reg"
-wine_run "$prefix" regedit /S "$(winpath "$stage/record.reg")" </dev/null >/dev/null 2>&1 ||
+wine_run "$prefix" regedit /S "$(wine_path "$stage/record.reg")" </dev/null >/dev/null 2>&1 ||
   die "importing the installation record failed"
 printf 'HKCU\\Software\\%s\\%s: InstPath C:\\Games\\StarRoute, DataPath C:\\Games\\StarRoute\\data, InstMode 1\n' \
   "$company" "$game_dir"
@@ -139,7 +133,7 @@ while IFS= read -r -d '' file; do
   sums_before[$file]=$(md5sum <"$inst/$file")
 done < <(cd "$inst" && find . -type f -printf '%P\0')
 
-exe_win=$(winpath "$stage/StarRouteUpdate.exe")
+exe_win=$(wine_path "$stage/StarRouteUpdate.exe")
 status=0
 if ((interactive)); then
   step "Opening the updater on your display; click through the wizard"
@@ -164,7 +158,7 @@ expect-text 1001 "アップデートは完了しました" timeout=120
 press 1
 expect-exit 1
 EOF
-  wine_run "$prefix" "$robot" --print "$(winpath "$stage/demo.robot")" -- "$exe_win" \
+  wine_run "$prefix" "$robot" --print "$(wine_path "$stage/demo.robot")" -- "$exe_win" \
     </dev/null || status=$?
 fi
 

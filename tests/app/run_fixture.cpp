@@ -8,29 +8,9 @@
 
 namespace fs = std::filesystem;
 
-void setKey(ProfileKeys& keys, const std::string& key, const std::string& value) {
-  for (auto& [name, current] : keys) {
-    if (name == key) {
-      current = value;
-      return;
-    }
-  }
-  keys.emplace_back(key, value);
-}
-
-void removeKey(ProfileKeys& keys, const std::string& key) {
-  std::erase_if(keys, [&](const auto& entry) { return entry.first == key; });
-}
-
 void PrintTo(const Box& box, std::ostream* out) {
   *out << "{text " << ::testing::PrintToString(box.text) << ", caption " << ::testing::PrintToString(box.caption)
        << ", type " << box.type << ", owner " << box.owner << "}";
-}
-
-static std::string sectionText(const std::string& section, const ProfileKeys& keys) {
-  std::string text = "[" + section + "]\r\n";
-  for (const auto& [key, value] : keys) text += key + "=" + value + "\r\n";
-  return text;
 }
 
 void RunTest::SetUp() {

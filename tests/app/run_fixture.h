@@ -10,20 +10,13 @@
 
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "core/updater_state.h"
 #include "package/package_writer.h"
 #include "platform/host/host_sim.h"
 #include "support/host_fixture.h"
-
-// Keys of one profile section, in file order.
-using ProfileKeys = std::vector<std::pair<std::string, std::string>>;
-
-// Sets a key (replacing its value, or appending it).
-void setKey(ProfileKeys& keys, const std::string& key, const std::string& value);
-void removeKey(ProfileKeys& keys, const std::string& key);
+#include "support/profile_fixture.h"
 
 // One message box as the tests compare it.
 struct Box {

@@ -25,6 +25,6 @@ answer ok
 expect-exit 0
 "
 
-[[ $(e2e_snapshot "$drive_c/Games") == "$before" ]] || e2e_fail "the installation changed"
+e2e_expect_unchanged "$drive_c/Games" "$before"
 e2e_expect_no_temp_manifest
 e2e_finish

@@ -89,13 +89,6 @@ e2e_fail() { e2e_failures+=("$*"); }
 
 # ---- paths and texts ---------------------------------------------------------------
 
-# The Windows path of a host path, through the prefix's drive Z: (the root).
-winpath() {
-  local path
-  path=$(readlink -m "$1")
-  printf 'Z:%s\n' "${path//\//\\}"
-}
-
 # Writes stdin (UTF-8, LF) to FILE as code page 932 with CR LF line ends, the
 # form of the profile files and texts the updater reads.
 write_cp932() {
@@ -122,7 +115,7 @@ e2e_pack() {
   if [[ -x ${E2E_PKGTOOL:-} ]]; then
     "$E2E_PKGTOOL" pack "$dir" -o "$package" >"$work/pkgtool.log" 2>&1
   else
-    wine_run "$prefix" "${E2E_PKGTOOL_EXE:?}" pack "$(winpath "$dir")" -o "$(winpath "$package")" \
+    wine_run "$prefix" "${E2E_PKGTOOL_EXE:?}" pack "$(wine_path "$dir")" -o "$(wine_path "$package")" \
       </dev/null >"$work/pkgtool.log" 2>&1
   fi || {
     cat "$work/pkgtool.log" >&2
@@ -137,8 +130,8 @@ e2e_embed() {
   if [[ -x ${E2E_PKGTOOL:-} ]]; then
     "$E2E_PKGTOOL" embed --stub "$E2E_UPDATER" --package "$package" -o "$exe" >"$work/pkgtool.log" 2>&1
   else
-    wine_run "$prefix" "${E2E_PKGTOOL_EXE:?}" embed --stub "$(winpath "$E2E_UPDATER")" \
-      --package "$(winpath "$package")" -o "$(winpath "$exe")" </dev/null >"$work/pkgtool.log" 2>&1
+    wine_run "$prefix" "${E2E_PKGTOOL_EXE:?}" embed --stub "$(wine_path "$E2E_UPDATER")" \
+      --package "$(wine_path "$package")" -o "$(wine_path "$exe")" </dev/null >"$work/pkgtool.log" 2>&1
   fi || {
     cat "$work/pkgtool.log" >&2
     echo "e2e: embedding $package failed" >&2
@@ -167,7 +160,7 @@ e2e_record() {
     [[ -n $4 ]] && printf '"DataPath"="%s"\n' "$(reg_escape "$4")"
     [[ -n $5 ]] && printf '"InstMode"=dword:%08x\n' "$5"
   } | sed 's/$/\r/' | iconv -f UTF-8 -t UTF-16 >"$file"
-  wine_run "$prefix" regedit /S "$(winpath "$file")" </dev/null >/dev/null 2>&1 || {
+  wine_run "$prefix" regedit /S "$(wine_path "$file")" </dev/null >/dev/null 2>&1 || {
     echo "e2e: importing the installation record $file failed" >&2
     exit 1
   }
@@ -244,8 +237,8 @@ e2e_robot() {
   local signals=$work/signals
   local print=()
   [[ -n ${E2E_PRINT:-} ]] && print=(--print)
-  wine_run "$prefix" "$E2E_ROBOT" "${print[@]}" "$@" --signals "$(winpath "$signals")" "$(winpath "$script")" \
-    -- "$(winpath "$exe")" </dev/null &
+  wine_run "$prefix" "$E2E_ROBOT" "${print[@]}" "$@" --signals "$(wine_path "$signals")" "$(wine_path "$script")" \
+    -- "$(wine_path "$exe")" </dev/null &
   local robot=$!
   local request name
   while kill -0 "$robot" 2>/dev/null; do
@@ -289,8 +282,9 @@ e2e_expect_mtime() {
   [[ $actual == "$2" ]] || e2e_fail "$1 has the time ${actual:-none}, expected $2"
 }
 
-e2e_expect_absent() {
-  [[ ! -e $1 ]] || e2e_fail "$1 should not exist"
+# e2e_expect_unchanged FOLDER BEFORE: FOLDER's e2e_snapshot is still BEFORE.
+e2e_expect_unchanged() {
+  [[ $(e2e_snapshot "$1") == "$2" ]] || e2e_fail "the installation changed"
 }
 
 # No temporary manifest and no other file of the run is left in the user's

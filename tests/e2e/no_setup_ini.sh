@@ -20,6 +20,6 @@ answer ok
 expect-exit 0
 '
 
-[[ $(e2e_snapshot "$inst") == "$before" ]] || e2e_fail "the installation changed"
+e2e_expect_unchanged "$inst" "$before"
 e2e_expect_no_temp_manifest
 e2e_finish

@@ -50,11 +50,6 @@ std::string readWhole(const char* path) {
   return ok ? std::string(buffer, done) : "<cannot read>";
 }
 
-void writeHost(const std::string& hostPath, std::string_view bytes) {
-  fs::create_directories(fs::path(hostPath).parent_path());
-  std::ofstream(hostPath, std::ios::binary) << bytes;
-}
-
 std::string readHost(const std::string& hostPath) {
   std::ifstream in(hostPath, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -78,7 +73,7 @@ TEST_F(HostSim, WindowsPathsLandInTheDriveFolder) {
 }
 
 TEST_F(HostSim, RelativePathsFollowTheCurrentFolder) {
-  writeHost(driveC + "/Game/a.txt", "a");
+  hostfix::writeHostFile(driveC + "/Game/a.txt", "a");
   hostsim::setCurrentFolder("C:\\Game");
   for (const char* path : {"a.txt", ".\\a.txt", "..\\Game\\a.txt", "\\Game\\a.txt", "C:a.txt", "C:\\..\\..\\Game\\.\\a.txt"}) {
     EXPECT_EQ(readWhole(path), "a") << path;
@@ -116,7 +111,7 @@ TEST_F(HostSim, NativeHostPathsAreTakenAsTheyStand) {
 }
 
 TEST_F(HostSim, ResetRemovesTheDriveFolders) {
-  writeHost(driveC + "/a.txt", "a");
+  hostfix::writeHostFile(driveC + "/a.txt", "a");
   hostsim::reset();
   EXPECT_FALSE(fs::exists(driveC));
   EXPECT_EQ(plat::getFileAttributes("C:\\"), plat::kInvalidAttributes);
@@ -146,7 +141,7 @@ TEST_F(HostSim, AttributesOfNewFilesAndWhereReadOnlyIsKept) {
   EXPECT_EQ(plat::getFileAttributes("C:\\a.txt"), 0x20u);  // archive, as Windows sets on writing
   EXPECT_EQ(plat::setFileAttributes("C:\\a.txt", plat::kAttrNormal), 1);
   EXPECT_EQ(plat::getFileAttributes("C:\\a.txt"), plat::kAttrNormal);
-  writeHost(driveC + "/b.txt", "b");
+  hostfix::writeHostFile(driveC + "/b.txt", "b");
   EXPECT_EQ(plat::getFileAttributes("C:\\b.txt"), plat::kAttrNormal);
   EXPECT_EQ(plat::getFileAttributes("C:\\b.txt\\"), plat::kInvalidAttributes);
 
@@ -308,8 +303,8 @@ TEST_F(HostSim, FreeSpaceIsWhatTheTestSets) {
 TEST_F(HostSim, DiscsCanBeSwappedAndRemoved) {
   const std::string disc1 = hostsim::newHostFolder();
   const std::string disc2 = hostsim::newHostFolder();
-  writeHost(disc1 + "/DISC1.CHK", "1");
-  writeHost(disc2 + "/DISC2.CHK", "2");
+  hostfix::writeHostFile(disc1 + "/DISC1.CHK", "1");
+  hostfix::writeHostFile(disc2 + "/DISC2.CHK", "2");
 
   hostsim::insertDisc('D', disc1);
   EXPECT_EQ(plat::getDriveType("D:"), plat::kDriveCdrom);
@@ -677,7 +672,7 @@ class HostSimShell : public HostSim {
 TEST_F(HostSimShell, FileSourceGoesToTheGivenPathReplacingReadOnlyFiles) {
   const plat::FileTime time = 127000000000001234ULL;
   hostfix::writeFile("D:\\DATA\\MOVIE.DAT", "movie", time);  // the fixture fills discs too
-  writeHost(driveC + "/Game/DATA/OLD.DAT", "old");
+  hostfix::writeHostFile(driveC + "/Game/DATA/OLD.DAT", "old");
   ASSERT_EQ(plat::setFileAttributes("C:\\Game\\DATA\\OLD.DAT", plat::kAttrReadOnly), 1);
 
   int aborted = 9;
@@ -698,7 +693,7 @@ TEST_F(HostSimShell, FileSourceGoesToTheGivenPathReplacingReadOnlyFiles) {
 }
 
 TEST_F(HostSimShell, ReadOnlySourceGivesAReadOnlyCopy) {
-  writeHost(disc + "/A.DAT", "a");
+  hostfix::writeHostFile(disc + "/A.DAT", "a");
   fs::permissions(disc + "/A.DAT", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
   int aborted = 0;
@@ -709,10 +704,10 @@ TEST_F(HostSimShell, ReadOnlySourceGivesAReadOnlyCopy) {
 }
 
 TEST_F(HostSimShell, FolderSourceIsCopiedIntoTheDestinationUnderItsName) {
-  writeHost(disc + "/MOVIES/表示/CLIP.DAT", "clip");
-  writeHost(disc + "/MOVIES/OPENING.DAT", "opening");
-  writeHost(driveC + "/Game/MOVIES/OPENING.DAT", "stale");
-  writeHost(driveC + "/Game/MOVIES/MINE.DAT", "mine");
+  hostfix::writeHostFile(disc + "/MOVIES/表示/CLIP.DAT", "clip");
+  hostfix::writeHostFile(disc + "/MOVIES/OPENING.DAT", "opening");
+  hostfix::writeHostFile(driveC + "/Game/MOVIES/OPENING.DAT", "stale");
+  hostfix::writeHostFile(driveC + "/Game/MOVIES/MINE.DAT", "mine");
   int aborted = 0;
   EXPECT_EQ(copy("D:\\MOVIES", "C:\\Game", &aborted, 0x0610), 0);
   EXPECT_EQ(readHost(driveC + "/Game/MOVIES/表示/CLIP.DAT"), "clip");
@@ -721,7 +716,7 @@ TEST_F(HostSimShell, FolderSourceIsCopiedIntoTheDestinationUnderItsName) {
 }
 
 TEST_F(HostSimShell, MissingSourceFailsAndScriptedOutcomesCopyNothing) {
-  writeHost(disc + "/A.DAT", "a");
+  hostfix::writeHostFile(disc + "/A.DAT", "a");
   int aborted = 0;
   EXPECT_NE(copy("D:\\MISSING", "C:\\Game", &aborted, 0x0610), 0);
   EXPECT_EQ(aborted, 0);
@@ -740,8 +735,8 @@ TEST_F(HostSimShell, MissingSourceFailsAndScriptedOutcomesCopyNothing) {
 }
 
 TEST_F(HostSimShell, DestinationHeldOpenOrFaultedFails) {
-  writeHost(disc + "/A.DAT", "new");
-  writeHost(driveC + "/Game/A.DAT", "old");
+  hostfix::writeHostFile(disc + "/A.DAT", "new");
+  hostfix::writeHostFile(driveC + "/Game/A.DAT", "old");
   plat::File hold = plat::openFileForRead("C:\\Game\\A.DAT");
   ASSERT_NE(hold, nullptr);
   int aborted = 0;

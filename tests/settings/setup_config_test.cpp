@@ -5,15 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "settings_fixture.h"
+#include "support/profile_fixture.h"
 
 namespace {
 
 using Notices = std::vector<std::string>;
-using Keys = std::vector<std::pair<std::string, std::string>>;
+using Keys = ProfileKeys;
 
 // A SETUP.INI that meets every rule, with keys only the installer uses.
 Keys validKeys() {
@@ -36,18 +36,12 @@ Keys validKeys() {
 }
 
 Keys with(Keys keys, const std::string& key, const std::string& value) {
-  for (auto& entry : keys) {
-    if (entry.first == key) {
-      entry.second = value;
-      return keys;
-    }
-  }
-  keys.emplace_back(key, value);
+  setKey(keys, key, value);
   return keys;
 }
 
 Keys without(Keys keys, const std::string& key) {
-  std::erase_if(keys, [&](const auto& entry) { return entry.first == key; });
+  removeKey(keys, key);
   return keys;
 }
 
@@ -80,9 +74,7 @@ class SetupConfigTest : public SettingsTest {
   }
 
   static void writeSetupIni(const Keys& keys, const std::string& extraLines = "") {
-    std::string text = "[SETUP]\r\n";
-    for (const auto& [key, value] : keys) text += key + "=" + value + "\r\n";
-    hostfix::writeFile(kSetupIniPath, text + extraLines);
+    hostfix::writeFile(kSetupIniPath, sectionText("SETUP", keys) + extraLines);
   }
 };
 

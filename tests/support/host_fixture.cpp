@@ -51,6 +51,14 @@ void writeFile(const std::string& windowsPath, std::string_view bytes, plat::Fil
   if (wasReadOnly) setReadOnly(windowsPath, true);
 }
 
+void writeHostFile(const std::string& hostPath, std::string_view bytes) {
+  std::error_code ignored;
+  std::filesystem::create_directories(std::filesystem::path(hostPath).parent_path(), ignored);
+  std::ofstream out(hostPath, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) ADD_FAILURE() << "cannot write the host file " << hostPath;
+}
+
 void makeFolder(const std::string& windowsPath) {
   const std::string host = resolveOrFail(windowsPath);
   if (host.empty()) return;

@@ -28,6 +28,9 @@ void startFreshWindows();
 // there (even a read-only one, which then stays read-only). A non-zero
 // lastWrite becomes all three of its times.
 void writeFile(const std::string& windowsPath, std::string_view bytes, plat::FileTime lastWrite = 0);
+// Writes `bytes` at a host path (for example into a disc's folder before the
+// disc is in a drive), making missing folders and replacing a file there.
+void writeHostFile(const std::string& hostPath, std::string_view bytes);
 // Makes the folder and its missing parents.
 void makeFolder(const std::string& windowsPath);
 // The bytes of the file; "" and a test failure when it cannot be read.

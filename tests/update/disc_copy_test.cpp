@@ -2,8 +2,6 @@
 // prompt, the shell copy and its outcomes, and where copies land.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -40,9 +38,7 @@ class DiscCopyTest : public UpdateRunTest {
     return folder;
   }
   static void writeHostFile(const std::string& folder, const std::string& relative, const std::string& bytes) {
-    const std::filesystem::path path = std::filesystem::path(folder) / relative;
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
+    hostfix::writeHostFile(folder + "/" + relative, bytes);
   }
 
   // Answers the next insert-disc prompt with `answer`, running `whileShown`

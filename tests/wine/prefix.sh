@@ -8,6 +8,7 @@
 #   wine_prefix_kill DIR              ends the prefix's wineserver and every process in it
 #   wine_prefix_remove DIR            kills, then deletes the prefix
 #   wine_sweep_stale_prefixes PARENT  removes prefixes PARENT/NAME-PID whose PID has gone
+#   wine_path HOSTPATH                the Windows path of a host path (through drive Z:)
 #
 # The template is booted once (wineboot -i) next to the prefixes, in
 # DIR/../.template, under a lock so that parallel tests boot it only once;
@@ -24,6 +25,13 @@ wine_env() {
   shift
   env WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" \
       LC_ALL=ja_JP.UTF-8 LANG=ja_JP.UTF-8 DISPLAY= WINEPREFIX="$dir" "$@"
+}
+
+# The Windows path of a host path, through the prefix's drive Z: (the root).
+wine_path() {
+  local path
+  path=$(readlink -m "$1")
+  printf 'Z:%s\n' "${path//\//\\}"
 }
 
 wine_run() {
