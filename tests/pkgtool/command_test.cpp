@@ -4,9 +4,9 @@
 
 #include <sstream>
 
-#include "file_io.h"
+#include "system/file_io.h"
 #include "pe_fixture.h"
-#include "progress.h"
+#include "system/progress.h"
 #include "support/package_fixture.h"
 #include "tool_fixture.h"
 

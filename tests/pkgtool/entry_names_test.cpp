@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "entry_names.h"
+#include "archive/entry_names.h"
 #include "tool_fixture.h"
 
 namespace {

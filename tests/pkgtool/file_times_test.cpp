@@ -3,7 +3,7 @@
 
 #include <limits>
 
-#include "file_times.h"
+#include "system/file_times.h"
 
 namespace {
 

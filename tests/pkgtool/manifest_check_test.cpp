@@ -1,7 +1,7 @@
 // pkgtool check: every finding, from a table of manifests.
 #include <gtest/gtest.h>
 
-#include "manifest_check.h"
+#include "check/manifest_check.h"
 #include "tool_fixture.h"
 
 namespace {

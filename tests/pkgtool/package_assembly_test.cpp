@@ -2,7 +2,7 @@
 // byte for byte the one buildPackage makes.
 #include <gtest/gtest.h>
 
-#include "package_assembly.h"
+#include "archive/package_assembly.h"
 #include "tool_fixture.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "pe_fixture.h"
-#include "pe_image.h"
-#include "pe_resources.h"
-#include "resource_embed.h"
+#include "pe/pe_image.h"
+#include "pe/pe_resources.h"
+#include "pe/resource_embed.h"
 #include "support/package_fixture.h"
 
 namespace {

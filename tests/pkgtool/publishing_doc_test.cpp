@@ -7,9 +7,9 @@
 #include <sstream>
 
 #include "core/text.h"
-#include "entry_names.h"
-#include "manifest_check.h"
-#include "os_services.h"
+#include "archive/entry_names.h"
+#include "check/manifest_check.h"
+#include "system/os_services.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <random>
 #include <sstream>
 
-#include "cli.h"
-#include "file_io.h"
+#include "commands/cli.h"
+#include "system/file_io.h"
 #include "support/package_fixture.h"
 
 namespace {

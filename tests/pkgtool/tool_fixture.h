@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "os_services.h"
+#include "system/os_services.h"
 
 // A fresh folder, removed with everything in it at the end of the scope.
 struct ScratchFolder {

@@ -1,8 +1,8 @@
 // pkgtool: the publisher's tool for update packages (see docs/publishing.md).
 #include <iostream>
 
-#include "cli.h"
-#include "os_services.h"
+#include "commands/cli.h"
+#include "system/os_services.h"
 
 int main(int argc, char** argv) {
   prepareConsole();

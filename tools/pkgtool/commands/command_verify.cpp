@@ -1,9 +1,9 @@
 // pkgtool verify PACKAGE: exit 0 when the package is sound; otherwise exit 1
 // with one line per fault, naming the entry and the fault.
-#include "commands.h"
-#include "file_io.h"
-#include "package_faults.h"
-#include "package_file.h"
+#include "commands/commands.h"
+#include "system/file_io.h"
+#include "archive/package_faults.h"
+#include "archive/package_file.h"
 
 int runVerify(const std::filesystem::path& package, const ToolStreams& streams) {
   OpenedPackage opened;

@@ -1,10 +1,10 @@
 // pkgtool check PACKAGE|EXE: the findings of the package's UPDATE.INI, one
 // line each; exit 1 when there is any.
-#include "commands.h"
-#include "entry_names.h"
-#include "file_io.h"
-#include "manifest_check.h"
-#include "package_file.h"
+#include "commands/commands.h"
+#include "archive/entry_names.h"
+#include "system/file_io.h"
+#include "check/manifest_check.h"
+#include "archive/package_file.h"
 
 int runCheck(const std::filesystem::path& packageOrExecutable, const ToolStreams& streams) {
   OpenedPackage opened;

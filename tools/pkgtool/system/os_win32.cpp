@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <atomic>
 
-#include "file_io.h"
-#include "os_services.h"
+#include "system/file_io.h"
+#include "system/os_services.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "pe_image.h"
+#include "pe/pe_image.h"
 
 inline constexpr size_t kResourceDirectorySize = 16;
 inline constexpr size_t kResourceEntrySize = 8;

@@ -1,15 +1,15 @@
-#include "package_file.h"
+#include "archive/package_file.h"
 
 #include <cstring>
 #include <span>
 
 #include "core/updater_state.h"
-#include "entry_names.h"
-#include "file_io.h"
+#include "archive/entry_names.h"
+#include "system/file_io.h"
 #include "package/decompressor.h"
 #include "package/package_format.h"
 #include "package/package_reader.h"
-#include "resource_embed.h"
+#include "pe/resource_embed.h"
 
 void DirectoryRelease::operator()(PackageDirectory* directory) const { releasePackageDirectory(directory); }
 

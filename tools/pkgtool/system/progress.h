@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tool_io.h"
+#include "system/tool_io.h"
 
 inline constexpr uint64_t kProgressThreshold = 4u << 20;
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tool_io.h"
+#include "system/tool_io.h"
 
 // Runs pkgtool with the arguments after the program name (UTF-8).
 int runPkgtool(const std::vector<std::string>& arguments, const ToolStreams& streams);

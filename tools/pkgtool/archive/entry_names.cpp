@@ -1,10 +1,10 @@
-#include "entry_names.h"
+#include "archive/entry_names.h"
 
 #include <cstdint>
 #include <cstdio>
 
 #include "core/text.h"
-#include "os_services.h"
+#include "system/os_services.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "package/package_writer.h"
-#include "progress.h"
+#include "system/progress.h"
 
 // An empty result when buildPackage refuses an entry or the package would
 // not fit 32-bit offsets. The progress advances by each entry's size.

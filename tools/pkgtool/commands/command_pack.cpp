@@ -6,14 +6,14 @@
 // the same folder always gives the same package.
 #include <algorithm>
 
-#include "commands.h"
-#include "entry_names.h"
-#include "file_io.h"
-#include "manifest_check.h"
-#include "os_services.h"
+#include "commands/commands.h"
+#include "archive/entry_names.h"
+#include "system/file_io.h"
+#include "check/manifest_check.h"
+#include "system/os_services.h"
 #include "package/package_format.h"
-#include "package_assembly.h"
-#include "progress.h"
+#include "archive/package_assembly.h"
+#include "system/progress.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // pkgtool list PACKAGE: one line per entry, fields separated by one tab:
 // name, "stored" or "compressed", unpacked size, stored size, file time
 // (ISO 8601, UTC, seven decimals).
-#include "commands.h"
-#include "entry_names.h"
-#include "file_times.h"
-#include "package_file.h"
+#include "commands/commands.h"
+#include "archive/entry_names.h"
+#include "system/file_times.h"
+#include "archive/package_file.h"
 
 int runList(const std::filesystem::path& package, const ToolStreams& streams) {
   OpenedPackage opened;

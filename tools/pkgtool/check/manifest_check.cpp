@@ -4,7 +4,7 @@
 // (staysInsideBase) and for numbers (parseDecimalNumber). Only the two line
 // grammars are spelled out again here, without the install-mode filter, so
 // that every line is checked whatever install mode a player has.
-#include "manifest_check.h"
+#include "check/manifest_check.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -13,8 +13,8 @@
 
 #include "core/text.h"
 #include "core/updater_state.h"
-#include "entry_names.h"
-#include "os_services.h"
+#include "archive/entry_names.h"
+#include "system/os_services.h"
 #include "platform/profile_text.h"
 #include "settings/profile_reader.h"
 #include "update/relative_names.h"

@@ -1,6 +1,6 @@
-#include "package_faults.h"
+#include "archive/package_faults.h"
 
-#include "entry_names.h"
+#include "archive/entry_names.h"
 
 std::vector<PackageFault> findPackageFaults(const OpenedPackage& package, Progress& progress) {
   std::vector<PackageFault> faults;

@@ -8,9 +8,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "file_io.h"
-#include "file_times.h"
-#include "os_services.h"
+#include "system/file_io.h"
+#include "system/file_times.h"
+#include "system/os_services.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "os_services.h"
+#include "system/os_services.h"
 
 inline constexpr int64_t kTicksPerSecond = 10'000'000;
 // Seconds from 1601-01-01 to 1970-01-01.

@@ -1,11 +1,11 @@
-#include "cli.h"
+#include "commands/cli.h"
 
 #include <algorithm>
 #include <map>
 #include <string_view>
 
-#include "commands.h"
-#include "file_io.h"
+#include "commands/commands.h"
+#include "system/file_io.h"
 
 namespace {
 

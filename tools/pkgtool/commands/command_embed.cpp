@@ -3,12 +3,12 @@
 // A copy of the updater with the package as its resource "UPDATE" 102
 // (language 0x0411), replacing one that is there. The package must be sound
 // (the checks of pkgtool verify) before it is embedded.
-#include "commands.h"
-#include "file_io.h"
-#include "os_services.h"
-#include "package_faults.h"
-#include "package_file.h"
-#include "resource_embed.h"
+#include "commands/commands.h"
+#include "system/file_io.h"
+#include "system/os_services.h"
+#include "archive/package_faults.h"
+#include "archive/package_file.h"
+#include "pe/resource_embed.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "package_assembly.h"
+#include "archive/package_assembly.h"
 
 std::vector<uint8_t> assemblePackage(std::span<const PackageInput> entries, const PackOptions& options,
                                      Progress& progress) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tool_io.h"
+#include "system/tool_io.h"
 
 struct PackArguments {
   std::filesystem::path folder;

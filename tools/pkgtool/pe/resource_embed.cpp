@@ -1,10 +1,10 @@
-#include "resource_embed.h"
+#include "pe/resource_embed.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "pe_image.h"
-#include "pe_resources.h"
+#include "pe/pe_image.h"
+#include "pe/pe_resources.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 // place, so an interrupted extraction leaves no partial file.
 #include <algorithm>
 
-#include "commands.h"
-#include "entry_names.h"
-#include "file_io.h"
-#include "os_services.h"
-#include "package_file.h"
-#include "progress.h"
+#include "commands/commands.h"
+#include "archive/entry_names.h"
+#include "system/file_io.h"
+#include "system/os_services.h"
+#include "archive/package_file.h"
+#include "system/progress.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "package_file.h"
-#include "progress.h"
+#include "archive/package_file.h"
+#include "system/progress.h"
 
 struct PackageFault {
   std::string entry;    // the entry's name as shown (UTF-8), or the file's

@@ -1,4 +1,4 @@
-#include "file_times.h"
+#include "system/file_times.h"
 
 #include <cstdio>
 #include <limits>
