@@ -100,6 +100,14 @@ inline constexpr uint32_t kDriveCdrom = 5;
 // API; callers pass the drive text, the seam adds it).
 uint32_t getDriveType(const char* driveText);
 
+// ---- digests ------------------------------------------------------------------
+
+inline constexpr size_t kSha256Size = 32;
+// The SHA-256 digest of `size` bytes (Windows: the CNG provider through
+// BCryptHash calls; elsewhere: Nettle). 1 on success, 0 when the provider
+// cannot be opened.
+int computeSha256(const void* data, size_t size, uint8_t (&digest)[kSha256Size]);
+
 // ---- text ------------------------------------------------------------------
 
 // lstrcmpiA: 0 when the two strings are equal without regard to case.
