@@ -35,10 +35,19 @@ inline constexpr uint32_t kInvalidAttributes = 0xFFFFFFFFu;
 inline constexpr uint32_t kAttrReadOnly = 0x01;
 inline constexpr uint32_t kAttrDirectory = 0x10;
 inline constexpr uint32_t kAttrNormal = 0x80;
+// A symbolic link or a junction (FILE_ATTRIBUTE_REPARSE_POINT).
+inline constexpr uint32_t kAttrReparsePoint = 0x400;
 
 // GetFileAttributesA: the attribute bits, or kInvalidAttributes when the path
-// does not exist or cannot be queried.
+// does not exist or cannot be queried. A link at the path reports its own
+// attributes (kAttrReparsePoint), not those of what it points to.
 uint32_t getFileAttributes(const char* path);
+// 1 when the path itself, its last component, is a link: a symbolic link or
+// a junction. Links in the folders above it are followed as usual. Also 1
+// for a link that the file system reports as a plain file but that resolves
+// to another name (Wine shows its links to files so), and for an existing
+// path that cannot be examined. 0 when it is no link or does not exist.
+int isReparsePoint(const char* path);
 // SetFileAttributesA. 1 on success.
 int setFileAttributes(const char* path, uint32_t attributes);
 
@@ -46,13 +55,22 @@ int setFileAttributes(const char* path, uint32_t attributes);
 using FileTime = uint64_t;
 
 // Opens an existing file for reading, shared for reading (GENERIC_READ,
-// FILE_SHARE_READ, OPEN_EXISTING). Null on failure.
+// FILE_SHARE_READ, OPEN_EXISTING). A link at the path is never followed
+// (FILE_FLAG_OPEN_REPARSE_POINT): the open fails, so nothing is read through
+// it. Null on failure.
 File openFileForRead(const char* path);
 // Creates or truncates a file for writing, no sharing, normal attributes
 // (GENERIC_WRITE, CREATE_ALWAYS). Null on failure.
 File createFileForWrite(const char* path);
-// Creates a new file for writing; fails when the path exists (CREATE_NEW).
+// Creates a new file for writing; fails when the path exists (CREATE_NEW),
+// a link included, which is never followed (FILE_FLAG_OPEN_REPARSE_POINT).
 File createNewFileForWrite(const char* path);
+// Creates a new file for writing that other handles may read but neither
+// write, rename nor delete while this one is open (GENERIC_WRITE,
+// FILE_SHARE_READ, CREATE_NEW, FILE_FLAG_OPEN_REPARSE_POINT). Fails when the
+// path exists in any form: a file, a folder, a link (never followed). The
+// profile reader can read the file while the handle is held.
+File createNewFileSharedForRead(const char* path);
 void closeFile(File file);
 // GetFileSize of an open file. 1 on success.
 int getFileSize(File file, uint64_t* size);
@@ -75,6 +93,10 @@ int replaceFileWith(const char* from, const char* to);
 int removeFile(const char* path);
 // CreateDirectoryA without security attributes. 1 on success.
 int makeDirectory(const char* path);
+
+// SetErrorMode with SEM_FAILCRITICALERRORS added: a probe of an empty
+// optical or removable drive fails instead of showing a system prompt.
+void suppressCriticalErrorBoxes();
 
 // GetTempPathA into `buffer` of `size` bytes; the length, 0 on failure.
 uint32_t getTempFolder(char* buffer, uint32_t size);

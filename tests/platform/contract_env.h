@@ -14,3 +14,8 @@ void contractReset();
 // A fresh, empty folder on a fixed drive, as a Windows path without a
 // trailing backslash ("C:\...\scratch-3"). Each call gives a new folder.
 std::string contractScratchFolder();
+
+// Makes a link at `link` (a Windows path in an existing folder) that leads to
+// `target` (a Windows path that need not exist): the platform's symbolic
+// link or junction. False when this environment cannot make links.
+bool contractMakeLink(const std::string& link, const std::string& target);

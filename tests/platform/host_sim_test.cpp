@@ -204,6 +204,24 @@ TEST_F(HostSim, HandleMisuseAndLeaksAreRecorded) {
   EXPECT_EQ(hostsim::misuseErrors().size(), 2u);
 }
 
+// Links are host symbolic links. The simulation reports them as Windows
+// does (Wine shows less: see link_contract_test.cpp): every link, even one
+// that leads nowhere, has attributes of its own with kAttrReparsePoint.
+TEST_F(HostSim, LinksReportThemselvesEvenWhenTheyLeadNowhere) {
+  const std::string outside = hostsim::newHostFolder();
+  hostfix::writeHostFile(outside + "/file.txt", "outside");
+  fs::create_symlink(outside, driveC + "/folder-link");
+  fs::create_symlink(outside + "/file.txt", driveC + "/file-link");
+  fs::create_symlink(outside + "/missing.txt", driveC + "/nowhere-link");
+  EXPECT_EQ(plat::getFileAttributes("C:\\folder-link"), plat::kAttrReparsePoint | plat::kAttrDirectory);
+  EXPECT_EQ(plat::getFileAttributes("C:\\file-link"), plat::kAttrReparsePoint | 0x20u);
+  EXPECT_EQ(plat::getFileAttributes("C:\\nowhere-link"), plat::kAttrReparsePoint | 0x20u);
+  EXPECT_EQ(plat::isReparsePoint("C:\\nowhere-link"), 1);
+  EXPECT_EQ(plat::isReparsePoint("C:\\FOLDER-LINK"), 1);
+  EXPECT_EQ(plat::getFileAttributes("C:\\folder-link\\file.txt"), 0x80u);
+  EXPECT_EQ(readWhole("C:\\folder-link\\file.txt"), "outside");
+}
+
 // ---- faults ---------------------------------------------------------------------------
 
 TEST_F(HostSim, EachFaultFailsItsOperationOnceForMatchingPaths) {

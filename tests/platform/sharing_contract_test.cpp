@@ -1,7 +1,8 @@
 // Sharing of open files: a read handle (FILE_SHARE_READ) lets readers in and
 // keeps writers, replacement and deletion out, this process included; a
-// write handle keeps everyone out. The updater holds its temporary manifest
-// this way.
+// write handle keeps everyone out, except a new file's writer that shares
+// reading, which lets in readers that share writing (the profile reader
+// does). The updater holds its temporary manifest that last way.
 #include <string>
 
 #include "contract_support.h"
@@ -49,6 +50,36 @@ TEST_F(SharingContract, WriteHandleKeepsEveryoneOut) {
 
   EXPECT_EQ(readWhole(file), "done");
   EXPECT_EQ(plat::removeFile(file.c_str()), 1);
+}
+
+TEST_F(SharingContract, ANewFileSharedForReadIsReadableButNotChangeableWhileHeld) {
+  const std::string held = path("held.ini");
+  const std::string other = path("other.ini");
+  ASSERT_TRUE(writeWhole(other, "other"));
+  plat::File hold = plat::createNewFileSharedForRead(held.c_str());
+  ASSERT_NE(hold, nullptr);
+  const std::string text = "[SETUP]\r\nGameTitle=held\r\n";
+  uint32_t done = 0;
+  ASSERT_EQ(plat::writeFileBytes(hold, text.data(), static_cast<uint32_t>(text.size()), &done), 1);
+  ASSERT_EQ(done, text.size());
+
+  // The profile reader reads the file by its name while it is held.
+  char value[32] = {};
+  EXPECT_EQ(plat::readProfileString("SETUP", "GameTitle", "", value, sizeof value, held.c_str()), 4u);
+  EXPECT_STREQ(value, "held");
+  // Nobody can write, replace, rename or delete it; a reader that does not
+  // share writing is kept out as well.
+  EXPECT_EQ(plat::createFileForWrite(held.c_str()), nullptr);
+  EXPECT_EQ(plat::replaceFileWith(other.c_str(), held.c_str()), 0);
+  EXPECT_EQ(plat::replaceFileWith(held.c_str(), path("moved.ini").c_str()), 0);
+  EXPECT_EQ(plat::removeFile(held.c_str()), 0);
+  EXPECT_EQ(plat::openFileForRead(held.c_str()), nullptr);
+  EXPECT_EQ(plat::createNewFileSharedForRead(held.c_str()), nullptr);
+  plat::closeFile(hold);
+
+  EXPECT_EQ(readWhole(held), text);
+  EXPECT_EQ(readWhole(other), "other");
+  EXPECT_EQ(plat::removeFile(held.c_str()), 1);
 }
 
 }  // namespace

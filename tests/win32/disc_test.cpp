@@ -84,6 +84,15 @@ TEST(DriveType, DiscIsProbedByItsCheckFile) {
   EXPECT_EQ(plat::getFileAttributes("D:\\DISC2.CHK"), plat::kInvalidAttributes);
 }
 
+// The updater's start-up call: probes of empty drives fail quietly from
+// then on, and whatever error mode the process had is kept.
+TEST(DriveType, CriticalErrorBoxesAreSuppressedForTheWholeProcess) {
+  SetErrorMode(SEM_NOGPFAULTERRORBOX);
+  plat::suppressCriticalErrorBoxes();
+  EXPECT_EQ(GetErrorMode(), static_cast<UINT>(SEM_NOGPFAULTERRORBOX | SEM_FAILCRITICALERRORS));
+  EXPECT_EQ(plat::getFileAttributes("Q:\\DISC1.CHK"), plat::kInvalidAttributes);
+}
+
 TEST_F(DiscCopy, FileIntoFoldersThatDoNotExistYet) {
   std::string target = install_ + "\\DATA\\SUB\\README.TXT";
   CopyOutcome outcome = copyWithShell("D:\\DATA\\README.TXT", target, kFileCopyFlags);

@@ -35,7 +35,7 @@ OpenFile* findFile(plat::File file, const char* operation) {
   return &found->second;
 }
 
-plat::File addHandle(int fd, const char* windowsPath, bool forWrite) {
+plat::File addHandle(int fd, const char* windowsPath, bool forWrite, bool sharesRead) {
   struct stat info;
   ::fstat(fd, &info);
   const uintptr_t handle = newHandle();
@@ -44,14 +44,16 @@ plat::File addHandle(int fd, const char* windowsPath, bool forWrite) {
   file.windowsPath = windowsPath;
   file.id = idOf(info);
   file.forWrite = forWrite;
+  file.sharesRead = sharesRead;
   world().files.emplace(handle, file);
   return toHandle<plat::File>(handle);
 }
 
 bool isFolder(const struct stat& info) { return S_ISDIR(info.st_mode); }
 
-// Opens a file for writing: `createNew` refuses an existing path.
-plat::File openForWrite(const char* path, bool createNew) {
+// Opens a file for writing: `createNew` refuses an existing path (a link
+// too, which it never follows); `sharesRead` lets other handles read it.
+plat::File openForWrite(const char* path, bool createNew, bool sharesRead = false) {
   if (takeFault(Fault::Create, path ? path : "")) return nullptr;
   const ResolvedPath resolved = resolvePath(path);
   if (!resolved.ok || resolved.isRoot || resolved.trailingSeparator || isReadOnlyMedia(resolved)) return nullptr;
@@ -61,13 +63,13 @@ plat::File openForWrite(const char* path, bool createNew) {
     if (createNew || isFolder(info) || isReadOnlyMode(info.st_mode)) return nullptr;
     if (deniesOpen(idOf(info), true)) return nullptr;
   }
-  const int fd = ::open(resolved.host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (createNew ? O_EXCL : 0), 0644);
+  const int fd = ::open(resolved.host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (createNew ? O_EXCL | O_NOFOLLOW : 0), 0644);
   if (fd < 0) return nullptr;
   struct stat opened;
   ::fstat(fd, &opened);
   ::fchmod(fd, (opened.st_mode & 07777) | kArchiveBit);
   if (!exists) world().creationTimes[idOf(opened)] = currentFileTime();
-  return addHandle(fd, path, true);
+  return addHandle(fd, path, true, sharesRead);
 }
 
 bool writeAll(int fd, const void* data, size_t size) {
@@ -99,15 +101,23 @@ bool applyTimesAt(const std::string& host, const struct stat& info, plat::FileTi
 
 bool statPath(const std::string& host, struct stat* info) { return ::stat(host.c_str(), info) == 0; }
 
+bool isLinkPath(const std::string& host) {
+  struct stat info;
+  return ::lstat(host.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
 FileId idOf(const struct stat& info) { return FileId{info.st_dev, info.st_ino}; }
 
 bool isReadOnlyMode(mode_t mode) { return (mode & S_IWUSR) == 0; }
 
-bool deniesOpen(const FileId& id, bool forWrite) {
+bool deniesOpen(const FileId& id, bool forWrite, bool sharesWrite) {
   for (const auto& [handle, file] : world().files) {
     if (file.id != id) continue;
-    // Write handles share nothing; read handles share reading only.
-    if (forWrite || file.forWrite) return true;
+    // No handle shares writing, so a new writer is always kept out. A writer
+    // keeps out a reader that does not share writing, and every reader
+    // unless it shares reading itself.
+    if (forWrite) return true;
+    if (file.forWrite && (!sharesWrite || !file.sharesRead)) return true;
   }
   return false;
 }
@@ -160,12 +170,22 @@ using hostsim::Fault;
 uint32_t getFileAttributes(const char* path) {
   const ResolvedPath resolved = resolvePath(path);
   struct stat info;
+  if (resolved.ok && isLinkPath(resolved.host)) {
+    // A link reports its own attributes, even when it leads nowhere.
+    const bool folder = statPath(resolved.host, &info) && S_ISDIR(info.st_mode);
+    return kAttrReparsePoint | (folder ? kAttrDirectory : kAttrArchive);
+  }
   if (!resolved.ok || !statPath(resolved.host, &info)) return kInvalidAttributes;
   const bool readOnly = isReadOnlyMode(info.st_mode);
   if (S_ISDIR(info.st_mode)) return kAttrDirectory | (readOnly ? kAttrReadOnly : 0);
   if (resolved.trailingSeparator) return kInvalidAttributes;
   uint32_t attributes = (readOnly ? kAttrReadOnly : 0) | ((info.st_mode & kArchiveBit) ? kAttrArchive : 0u);
   return attributes ? attributes : kAttrNormal;
+}
+
+int isReparsePoint(const char* path) {
+  const ResolvedPath resolved = resolvePath(path);
+  return resolved.ok && isLinkPath(resolved.host) ? 1 : 0;
 }
 
 int setFileAttributes(const char* path, uint32_t attributes) {
@@ -191,14 +211,17 @@ File openFileForRead(const char* path) {
   struct stat info;
   if (!resolved.ok || resolved.trailingSeparator || !statPath(resolved.host, &info)) return nullptr;
   if (!S_ISREG(info.st_mode) || deniesOpen(idOf(info), false)) return nullptr;
-  const int fd = ::open(resolved.host.c_str(), O_RDONLY | O_CLOEXEC);
+  // Never through a link at the path itself.
+  const int fd = ::open(resolved.host.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return nullptr;
-  return addHandle(fd, path, false);
+  return addHandle(fd, path, false, true);
 }
 
 File createFileForWrite(const char* path) { return openForWrite(path, false); }
 
 File createNewFileForWrite(const char* path) { return openForWrite(path, true); }
+
+File createNewFileSharedForRead(const char* path) { return openForWrite(path, true, true); }
 
 void closeFile(File file) {
   OpenFile* open = findFile(file, "closeFile");

@@ -33,7 +33,9 @@ ProfileFile readWholeProfile(const char* path, std::string& text) {
   if (!resolved.ok || resolved.trailingSeparator) return ProfileFile::Unreadable;
   struct stat info;
   if (!statPath(resolved.host, &info)) return absentOrUnreadable(resolved.host);
-  if (!S_ISREG(info.st_mode) || deniesOpen(idOf(info), false)) return ProfileFile::Unreadable;
+  // The platform's reader opens the file sharing reading and writing, so a
+  // file held by a writer that shares reading can be read.
+  if (!S_ISREG(info.st_mode) || deniesOpen(idOf(info), false, true)) return ProfileFile::Unreadable;
   const int fd = ::open(resolved.host.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return ProfileFile::Unreadable;
   char chunk[4096];

@@ -1,4 +1,4 @@
-// The embedded package and COM of the simulated Windows.
+// The embedded package, COM and the error mode of the simulated Windows.
 #include "platform/host/host_world.h"
 
 namespace hostsim {
@@ -6,6 +6,8 @@ namespace hostsim {
 void setPackageResource(std::vector<uint8_t> bytes) { detail::world().packageResource = std::move(bytes); }
 
 void clearPackageResource() { detail::world().packageResource.clear(); }
+
+bool criticalErrorBoxesSuppressed() { return detail::world().criticalErrorBoxesSuppressed; }
 
 }  // namespace hostsim
 
@@ -21,5 +23,7 @@ int findPackageResource(Instance instance, const uint8_t** bytes, uint32_t* size
 
 // Nothing to initialise in the simulation.
 void initializeCom() {}
+
+void suppressCriticalErrorBoxes() { hostsim::detail::world().criticalErrorBoxesSuppressed = true; }
 
 }  // namespace plat

@@ -25,7 +25,15 @@
 // (archive) once written through the seam, 0x80 when no other bit is set.
 // Handles share like the real calls: a read handle (FILE_SHARE_READ) lets
 // other readers in but denies writes, replacement and deletion of the file
-// to everyone, this process included; a write handle denies everything.
+// to everyone, this process included; a write handle denies everything,
+// except one made by createNewFileSharedForRead, which lets in readers that
+// share writing (the profile reader does).
+// Links: a host symbolic link inside a drive's folder is the simulation's
+// link or junction (a test plants one with std::filesystem). Paths through
+// it are followed as Windows follows a junction; the link itself reports
+// kAttrReparsePoint (with 0x10 when it leads to a folder, 0x20 otherwise,
+// even when it leads nowhere), isReparsePoint tells it, and openFileForRead
+// and the create-new calls never follow it.
 // replaceFileWith fails across drives (no copy fallback). Optical drives are
 // read-only media: every change there fails.
 #pragma once
@@ -223,5 +231,8 @@ const std::vector<ShellCopyRecord>& shellCopies();
 // The package resource findPackageResource answers with; none by default.
 void setPackageResource(std::vector<uint8_t> bytes);
 void clearPackageResource();
+
+// Whether suppressCriticalErrorBoxes has been called since reset().
+bool criticalErrorBoxesSuppressed();
 
 }  // namespace hostsim

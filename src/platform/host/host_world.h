@@ -53,6 +53,7 @@ struct OpenFile {
   std::string windowsPath;  // as the caller named it (for faults)
   FileId id;
   bool forWrite = false;
+  bool sharesRead = false;  // FILE_SHARE_READ: other handles may read
   bool timeFixed = false;  // setFileTimes ran: later writes keep the time
   plat::FileTime fixedTime = 0;
 };
@@ -133,6 +134,7 @@ struct World {
   std::vector<ShellCopyRecord> shellCopies;
 
   std::vector<uint8_t> packageResource;
+  bool criticalErrorBoxesSuppressed = false;
 };
 
 World& world();
@@ -182,10 +184,15 @@ bool isReadOnlyMedia(const ResolvedPath& path);
 // ---- file facts ------------------------------------------------------------------
 
 bool statPath(const std::string& host, struct stat* info);
+// True when the host path itself is a symbolic link (the simulation's links
+// and junctions).
+bool isLinkPath(const std::string& host);
 FileId idOf(const struct stat& info);
 bool isReadOnlyMode(mode_t mode);
-// True when an open handle of the file denies the requested use.
-bool deniesOpen(const FileId& id, bool forWrite);
+// True when an open handle of the file denies the requested use: a new
+// handle for reading or writing that shares reading, and writing too with
+// `sharesWrite` (as the profile reader's handle does).
+bool deniesOpen(const FileId& id, bool forWrite, bool sharesWrite = false);
 bool deniesDelete(const FileId& id);
 
 timespec toTimespec(plat::FileTime time);

@@ -2,6 +2,9 @@
 // deletion and folders.
 #include <windows.h>
 
+#include <string>
+
+#include "platform/code_page.h"
 #include "platform/platform.h"
 #include "platform/win32/win32_handles.h"
 
@@ -23,17 +26,104 @@ FileTime fromFiletime(const FILETIME& time) {
   return (static_cast<FileTime>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
 }
 
+// Offset of the last component of a path: just after its last '\' or '/'
+// (a double-byte character's trail byte is no separator); 0 when none.
+size_t lastComponentAt(const char* path) {
+  size_t last = 0;
+  for (size_t at = 0; path[at] != '\0';) {
+    const auto byte = static_cast<uint8_t>(path[at]);
+    if (isLeadByte(byte) && path[at + 1] != '\0') {
+      at += 2;
+      continue;
+    }
+    ++at;
+    if (byte == '\\' || byte == '/') last = at;
+  }
+  return last;
+}
+
+// The name an open handle resolved to ("\\?\C:\Game\a.dat"), every link
+// on the way followed.
+bool resolvedNameOf(HANDLE handle, std::string& name) {
+  char buffer[MAX_PATH * 4];
+  const DWORD length = GetFinalPathNameByHandleA(handle, buffer, sizeof buffer, FILE_NAME_NORMALIZED);
+  if (length == 0 || length >= sizeof buffer) return false;
+  name.assign(buffer, length);
+  return true;
+}
+
+// The name `path` would resolve to if its last component were no link: the
+// resolved name of the folder that holds it, joined with the name that
+// folder lists for it.
+bool unlinkedNameOf(const char* path, std::string& name) {
+  char full[MAX_PATH * 4];
+  const DWORD length = GetFullPathNameA(path, sizeof full, full, nullptr);
+  if (length == 0 || length >= sizeof full) return false;
+  const size_t component = lastComponentAt(full);
+  if (component == 0 || full[component] == '\0') return false;
+  WIN32_FIND_DATAA listed;
+  HANDLE search = FindFirstFileA(full, &listed);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  FindClose(search);
+  // The folder without its closing separator, except for a drive's root.
+  std::string folder(full, component);
+  if (folder.size() > 3) folder.pop_back();
+  HANDLE parent = CreateFileA(folder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (parent == INVALID_HANDLE_VALUE) return false;
+  const bool resolved = resolvedNameOf(parent, name);
+  CloseHandle(parent);
+  if (!resolved) return false;
+  if (name.empty() || name.back() != '\\') name += '\\';
+  name += listed.cFileName;
+  return true;
+}
+
+// Whether a handle opened for `path` with FILE_FLAG_OPEN_REPARSE_POINT is a
+// link: its own attributes say so (Windows opens the link itself), or it
+// resolved to another name than the one the folder lists (Wine follows its
+// links regardless and reports a link to a file as a plain file). A handle
+// that cannot be examined counts as a link.
+bool isLinkHandle(HANDLE handle, const char* path) {
+  BY_HANDLE_FILE_INFORMATION information;
+  if (!GetFileInformationByHandle(handle, &information)) return true;
+  if ((information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return true;
+  std::string resolved;
+  std::string unlinked;
+  if (!resolvedNameOf(handle, resolved) || !unlinkedNameOf(path, unlinked)) return true;
+  return lstrcmpiA(resolved.c_str(), unlinked.c_str()) != 0;
+}
+
 }  // namespace
 
 uint32_t getFileAttributes(const char* path) { return GetFileAttributesA(path); }
+
+int isReparsePoint(const char* path) {
+  const DWORD attributes = GetFileAttributesA(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return 0;
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return 1;
+  HANDLE handle = CreateFileA(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+                              nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return 1;
+  const bool link = isLinkHandle(handle, path);
+  CloseHandle(handle);
+  return link ? 1 : 0;
+}
 
 int setFileAttributes(const char* path, uint32_t attributes) {
   return SetFileAttributesA(path, attributes) ? 1 : 0;
 }
 
 File openFileForRead(const char* path) {
-  return fromHandle(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  HANDLE handle = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  if (isLinkHandle(handle, path)) {
+    CloseHandle(handle);
+    return nullptr;
+  }
+  return fromHandle(handle);
 }
 
 File createFileForWrite(const char* path) {
@@ -41,9 +131,16 @@ File createFileForWrite(const char* path) {
       CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
+// Without FILE_FLAG_OPEN_REPARSE_POINT, CREATE_NEW at a link to a missing
+// file would create that file wherever the link points.
 File createNewFileForWrite(const char* path) {
-  return fromHandle(
-      CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return fromHandle(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+}
+
+File createNewFileSharedForRead(const char* path) {
+  return fromHandle(CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
 }
 
 void closeFile(File file) {

@@ -1,4 +1,5 @@
-// The program's own module: the embedded package resource, and COM.
+// The program's own module and process: the embedded package resource, COM
+// and the error mode.
 #include <windows.h>
 #include <objbase.h>
 
@@ -23,5 +24,7 @@ int findPackageResource(Instance instance, const uint8_t** bytes, uint32_t* size
 }
 
 void initializeCom() { CoInitialize(nullptr); }
+
+void suppressCriticalErrorBoxes() { SetErrorMode(GetErrorMode() | SEM_FAILCRITICALERRORS); }
 
 }  // namespace plat
