@@ -24,6 +24,9 @@ static int runFromPackage(UpdaterState& state, plat::Instance instance) {
 }
 
 int runUpdater(UpdaterState& state, plat::Instance instance) {
+  // Before anything looks at a drive: a probe of an empty optical or
+  // removable drive must fail quietly, not stop the run with a system box.
+  plat::suppressCriticalErrorBoxes();
   plat::initializeCom();
   const int exitCode = runFromPackage(state, instance);
   cleanUpRun(state);

@@ -1,23 +1,35 @@
 // The temporary copy of the manifest UPDATE.INI that the profile reader
 // reads for the whole run.
 //
-// Each process uses its own file, "UPDATE-<process id>.INI" in the user's
-// temporary folder (decimal id), so that a second copy of the updater can
-// neither overwrite nor delete the first one's manifest. The file holds the
-// package entry "UPDATE.INI" byte for byte; only its name differs. Right
-// after extraction it is opened for reading with read-only sharing and held
-// so until cleanUpRun: no other process can change or delete it meanwhile.
+// The updater runs elevated and the temporary folder is the player's, so the
+// file is never out of the updater's hands. It is created under a name that
+// nobody else holds (create-new: an existing file is never opened and a link
+// never followed), written through the handle that created it, and that
+// handle is held until cleanUpRun: it lets others read the file (the profile
+// reader opens it by its name) but neither write, rename nor delete it.
+// There is no write-elsewhere-then-rename step that another process could
+// get between.
+//
+// Names, tried in this order in the user's temporary folder (the process id
+// in decimal):
+//   UPDATE-<pid>.INI, UPDATE-<pid>-1.INI, ..., UPDATE-<pid>-15.INI
+// A name that cannot be created (a file, a folder or a link is there, or the
+// folder refuses it) is skipped; when none of them can be, the run ends with
+// "ファイルの書き込みに失敗しました". The file holds the package entry
+// "UPDATE.INI" byte for byte.
 #pragma once
 
 #include "core/updater_state.h"
 
-// Names the file into state.tempManifestPath. 0 (path left empty) when the
-// system names no temporary folder or the name does not fit 260 bytes.
-int nameTempManifest(UpdaterState& state);
+// How many names are tried.
+inline constexpr int kTempManifestNames = 16;
 
-// Names the file, extracts the package entry "UPDATE.INI" into it
-// (replacing a file of that name) and holds it open. On failure the user
-// has been told and no file of ours is left behind; returns 0.
+// Extracts the package entry "UPDATE.INI" into a new file of the temporary
+// folder, names it in state.tempManifestPath and holds it in
+// state.tempManifestLock. On failure the user has been told (the package
+// reader's notice for a missing entry, a failed decoding or a short disk,
+// "ファイルの書き込みに失敗しました" for everything else), no file of ours is
+// left behind and the path stays empty; returns 0.
 int prepareTempManifest(UpdaterState& state);
 
 // Closes the hold and deletes the file; failures are ignored.

@@ -76,7 +76,7 @@ PackageBytes loadPackageEntry(const UpdaterState& state, const char* name) {
 // file only after every byte is written, so a full volume fails the write
 // and leaves the old file as it was, while a volume that cannot report its
 // free space (a path without a drive letter) is still updated.
-static int hasRoomFor(const UpdaterState& state, const char* targetPath, uint32_t size) {
+int hasRoomFor(const UpdaterState& state, const char* targetPath, uint32_t size) {
   char drive[3];
   driveOfPath(targetPath, drive);
   uint64_t freeToCaller = 0;

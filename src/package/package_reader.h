@@ -39,6 +39,11 @@ PackageBytes loadPackageEntry(const UpdaterState& state, const char* name);
 // entry's is left alone (result 1). 0 on every failure.
 int extractPackageEntry(const UpdaterState& state, const char* name, const char* targetPath, bool keepNewer);
 
+// The free-space check of an extraction: 1 when `size` bytes are free on the
+// drive named by the target's first two bytes, or when no free-space query
+// answers; otherwise shows the disk-space notice and returns 0.
+int hasRoomFor(const UpdaterState& state, const char* targetPath, uint32_t size);
+
 // Replaces path atomically with `size` bytes (temporary file in the same
 // folder, then moved over the old one); fileTime optional. 1 on success; on
 // failure the old file is as it was.

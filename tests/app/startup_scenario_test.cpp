@@ -1,5 +1,9 @@
 // Whole runs: start-up, the temporary manifest and the exit code.
 #include <algorithm>
+#include <functional>
+#include <string>
+
+#include "app/temp_manifest.h"
 
 #include "core/notices.h"
 #include "platform/platform.h"
@@ -65,47 +69,113 @@ TEST_F(StartupRun, NoTemporaryFolderIsACleanRefusal) {
   EXPECT_FALSE(hostfix::fileExists("C:\\UPDATE-4242.INI"));
 }
 
-TEST_F(StartupRun, AManifestThatCannotBeWrittenEndsTheRunWithoutAPartialFile) {
-  // The package reader reports no write failure of its own.
-  hostsim::injectFault(hostsim::Fault::Write, "C:\\TEMP");
-  EXPECT_EQ(run(), 0);
-  EXPECT_EQ(boxes(), Boxes{});
-  EXPECT_EQ(hostsim::lastDialog(), nullptr);
+TEST_F(StartupRun, AManifestThatCannotBeWrittenIsReportedAndRemoved) {
+  for (const hostsim::Fault fault : {hostsim::Fault::Write, hostsim::Fault::Create}) {
+    SCOPED_TRACE(static_cast<int>(fault));
+    SetUp();
+    // Every name fails alike: a full disk, a folder that refuses new files.
+    hostsim::injectFault(fault, "C:\\TEMP", -1);
+    acknowledge();
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(boxes(), Boxes{notice("ファイルの書き込みに失敗しました", "UPDATE")});
+    EXPECT_EQ(hostsim::lastDialog(), nullptr);
+    EXPECT_EQ(state->tempManifestPath, std::string());
+  }
 }
 
-TEST_F(StartupRun, AManifestThatCannotBeHeldIsRemovedAndReported) {
-  hostsim::injectFault(hostsim::Fault::Open, "UPDATE-4242.INI");
+TEST_F(StartupRun, ATemporaryDriveTooFullForTheManifestGivesTheReadersNotice) {
+  const size_t size = manifestText().size();
+  hostsim::setFreeSpace('C', size - 1);
   acknowledge();
   EXPECT_EQ(run(), 0);
-  EXPECT_EQ(boxes(), Boxes{notice("ファイルの書き込みに失敗しました", "UPDATE")});
+  EXPECT_EQ(boxes(), Boxes{notice("ディスク容量が足りません。C: ドライブに 1 バイトの空き容量が必要です", "UPDATE")});
   EXPECT_EQ(hostsim::lastDialog(), nullptr);
 }
 
-TEST_F(StartupRun, TheManifestIsUniqueToTheProcessAndHeldDuringTheRun) {
+TEST_F(StartupRun, TheManifestIsCreatedNewAndHeldAgainstEveryChangeDuringTheRun) {
   setKey(manifestSetup, "UpdateMessage", "お知らせ");
   const std::string ours = "C:\\TEMP\\UPDATE-4242.INI";
+  const std::string other = "C:\\TEMP\\other.ini";
+  hostfix::writeFile(other, "[SETUP]\r\nUpdaterVersion=6.66\r\n");
   hostsim::answerMessageBox(plat::kIdOk, [&] {
     EXPECT_EQ(std::string(state->tempManifestPath), ours);
-    EXPECT_EQ(tempFolderContents(), Names{"UPDATE-4242.INI"});
     EXPECT_EQ(hostfix::readFile(ours), manifestText());
-    // Another process can neither delete nor rewrite it.
+    // Another process can neither delete, rewrite, replace nor rename it.
     EXPECT_EQ(plat::removeFile(ours.c_str()), 0);
     EXPECT_EQ(plat::createFileForWrite(ours.c_str()), nullptr);
+    EXPECT_EQ(plat::replaceFileWith(other.c_str(), ours.c_str()), 0);
+    EXPECT_EQ(plat::replaceFileWith(ours.c_str(), "C:\\TEMP\\moved.ini"), 0);
   });
   hostsim::pressButton(kIdCancelButton);
   acknowledge();  // the interrupted notice
+  expectEmptyTempFolder = false;
   EXPECT_EQ(run(), 0);
+  // The caption came from the publisher's manifest all along.
+  EXPECT_EQ(boxes().back(), notice("アップデートが中断されました", defaultCaption(), nullptr));
+  EXPECT_EQ(tempFolderContents(), Names{"other.ini"});
   EXPECT_EQ(state->tempManifestLock, nullptr);
 }
 
-TEST_F(StartupRun, AStaleManifestOfTheSameNameIsReplacedEvenWhenNewer) {
-  const std::string ours = "C:\\TEMP\\UPDATE-4242.INI";
-  hostfix::writeFile(ours, "[SETUP]\r\nGameTitle=stale\r\n", fileTimeOf(2099, 1, 1));
-  hostsim::pressButton(1);
-  hostsim::pressButton(1);
-  hostsim::pressButton(1);
-  EXPECT_EQ(run(), 1);
-  EXPECT_EQ(boxes(), Boxes{});
+// Whatever holds a name, the next name of the list is tried; the planted
+// thing is left as it was and its content never read.
+TEST_F(StartupRun, APlantedNameIsSkippedForTheNextOne) {
+  const std::string first = "C:\\TEMP\\UPDATE-4242.INI";
+  const std::string hostile = "[SETUP]\r\nUpdaterVersion=6.66\r\n";
+  std::string outside;  // made anew for each case: SetUp() empties the simulation
+  const struct {
+    const char* what;
+    std::function<void()> plant;
+  } plants[] = {
+      {"a stale file, newer than the package", [&] { hostfix::writeFile(first, hostile, fileTimeOf(2099, 1, 1)); }},
+      {"a folder", [&] { hostfix::makeFolder(first); }},
+      {"a link to a folder", [&] { hostfix::plantLink(first, outside); }},
+      {"a link leading nowhere", [&] { hostfix::plantLink(first, outside + "/planted.ini"); }},
+  };
+  for (const auto& p : plants) {
+    SCOPED_TRACE(p.what);
+    SetUp();
+    outside = hostsim::newHostFolder();
+    p.plant();
+    hostsim::answerMessageBox(plat::kIdOk, [&] {
+      EXPECT_EQ(std::string(state->tempManifestPath), "C:\\TEMP\\UPDATE-4242-1.INI");
+    });
+    setKey(manifestSetup, "UpdateMessage", "お知らせ");
+    hostsim::pressButton(kIdCancelButton);
+    acknowledge();  // the interrupted notice
+    expectEmptyTempFolder = false;
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(boxes().back(), notice("アップデートが中断されました", defaultCaption(), nullptr));
+    EXPECT_EQ(tempFolderContents(), Names{"UPDATE-4242.INI"});
+    EXPECT_EQ(hostfix::hostFolderContents(outside), Names{});
+  }
+}
+
+TEST_F(StartupRun, EveryCandidateNameTakenGivesTheWriteNoticeNeverASilentExit) {
+  const std::string outside = hostsim::newHostFolder();
+  Names planted;
+  for (int attempt = 0; attempt < kTempManifestNames; ++attempt) {
+    const std::string name =
+        attempt == 0 ? "UPDATE-4242.INI" : "UPDATE-4242-" + std::to_string(attempt) + ".INI";
+    const std::string path = "C:\\TEMP\\" + name;
+    switch (attempt % 3) {
+      case 0: hostfix::writeFile(path, "planted"); break;
+      case 1: hostfix::makeFolder(path); break;
+      case 2: hostfix::plantLink(path, outside + "/" + name); break;
+    }
+    planted.push_back(name);
+  }
+  // A name past the list is never tried.
+  acknowledge();
+  expectEmptyTempFolder = false;
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(boxes(), Boxes{notice("ファイルの書き込みに失敗しました", "UPDATE")});
+  EXPECT_EQ(hostsim::lastDialog(), nullptr);
+  Names left = tempFolderContents();
+  std::sort(left.begin(), left.end());
+  std::sort(planted.begin(), planted.end());
+  EXPECT_EQ(left, planted);
+  EXPECT_EQ(hostfix::readFile("C:\\TEMP\\UPDATE-4242.INI"), "planted");
+  EXPECT_EQ(hostfix::hostFolderContents(outside), Names{});
 }
 
 TEST_F(StartupRun, AnotherCopysManifestIsLeftAlone) {
@@ -122,6 +192,7 @@ TEST_F(StartupRun, AnotherCopysManifestIsLeftAlone) {
 }
 
 TEST_F(StartupRun, ACompletedRunExitsWithOneAndLeavesTheFilesWritten) {
+  EXPECT_FALSE(hostsim::criticalErrorBoxesSuppressed());
   hostsim::pressButton(1);
   hostsim::pressButton(1);
   hostsim::pressButton(1);
@@ -130,6 +201,8 @@ TEST_F(StartupRun, ACompletedRunExitsWithOneAndLeavesTheFilesWritten) {
   EXPECT_EQ(hostfix::readFile("C:\\Game\\GAME.DAT"), "new game data");
   EXPECT_EQ(hostsim::lastDialog()->result, 0);
   EXPECT_EQ(state->ownerWindow, nullptr);
+  // Probes of empty drives never stopped the run with a system box.
+  EXPECT_TRUE(hostsim::criticalErrorBoxesSuppressed());
 }
 
 }  // namespace

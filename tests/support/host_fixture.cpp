@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -111,6 +112,25 @@ bool isReadOnly(const std::string& windowsPath) {
   const std::string host = hostsim::hostPath(windowsPath);
   struct stat info;
   return !host.empty() && ::stat(host.c_str(), &info) == 0 && (info.st_mode & S_IWUSR) == 0;
+}
+
+void plantLink(const std::string& windowsPath, const std::string& hostTarget) {
+  const std::string host = resolveOrFail(windowsPath);
+  if (host.empty()) return;
+  std::error_code error;
+  std::filesystem::create_directories(std::filesystem::path(host).parent_path(), error);
+  std::filesystem::create_symlink(hostTarget, host, error);
+  if (error) ADD_FAILURE() << "cannot plant a link at " << windowsPath << ": " << error.message();
+}
+
+std::vector<std::string> hostFolderContents(const std::string& hostFolder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(hostFolder, error)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 void expectCleanScript() {

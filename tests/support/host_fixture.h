@@ -15,6 +15,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -45,6 +46,15 @@ plat::FileTime lastWriteTime(const std::string& windowsPath);
 void setReadOnly(const std::string& windowsPath, bool readOnly = true);
 // True when the file or folder has the read-only attribute.
 bool isReadOnly(const std::string& windowsPath);
+
+// Plants a link at the Windows path that leads to `hostTarget`, a host path
+// that need not exist (usually in a folder outside every drive, made with
+// hostsim::newHostFolder()): the simulation's junction or symbolic link.
+// Missing folders above the link are made.
+void plantLink(const std::string& windowsPath, const std::string& hostTarget);
+// The names in a host folder, sorted ("" entries never); none when it is
+// missing.
+std::vector<std::string> hostFolderContents(const std::string& hostFolder);
 
 // Expects that the scripted user saw no unexpected prompt, every scripted
 // step was used, and the code under test did not misuse the seam.
