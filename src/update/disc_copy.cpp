@@ -22,12 +22,16 @@
 //   that name nothing below the disc's root (an empty name, ".", "\"), and
 //   source or destination paths longer than 259 bytes fail like a failed
 //   copy: a line without a name must not copy the whole disc.
+// - A link (a junction or symbolic link) below the disc's root on the way to
+//   the source, or below the install folder on the way to what the copy
+//   lands on, fails like a failed copy.
 #include "update/disc_copy.h"
 
 #include <string_view>
 
 #include "core/notices.h"
 #include "core/text.h"
+#include "update/link_guard.h"
 #include "update/relative_names.h"
 
 namespace {
@@ -100,6 +104,10 @@ int copyEntry(const UpdaterState& state, plat::Window window, const CopyEntry& e
     }
   }
 
+  if (!isCopyFreeOfLinks(drive, source, state.instPath, destination, folder)) {
+    failCopy(state, window, entry.name);
+    return 0;
+  }
   setStatusLine(window, "%s をコピーしています", entry.name);
   int aborted = 0;
   const int result = plat::shellCopy(window, source, destination, folder ? kFolderCopyFlags : kCopyFlags, &aborted);

@@ -29,6 +29,9 @@
 //   and completes; a manifest without list keys is an error.
 // - A name or DataFolder that would leave its base folder, or a target path
 //   that does not fit its buffer, fails like a failed write.
+// - So does a target path with a link (a junction or symbolic link) at any
+//   part below its base folder, the target itself included: the elevated
+//   updater never writes or reads through a link the player could plant.
 #include "update/update_run.h"
 
 #include <memory>
@@ -39,6 +42,7 @@
 #include "package/package_reader.h"
 #include "settings/profile_reader.h"
 #include "update/disc_copy.h"
+#include "update/link_guard.h"
 #include "update/relative_names.h"
 #include "update/update_lists.h"
 
@@ -138,13 +142,15 @@ int rewriteInPlace(const char* path) {
 }
 
 // <base>\<dataFolder>\<name> into target, creating the <dataFolder> level.
-// 0 when a part would leave the base folder or the path does not fit.
+// 0 when a part would leave the base folder, a part below the base is a
+// link, or the path does not fit.
 int makeTargetPath(const UpdaterState& state, const UpdateEntry& entry, char (&target)[kLongTextSize]) {
   if (!staysInsideBase(state.dataFolder) || !staysInsideBase(entry.name)) return 0;
-  copyText(target, entry.mode == UpdateMode::Data ? state.dataPath : state.instPath);
-  if (!joinPath(target, state.dataFolder)) return 0;
+  const char* base = entry.mode == UpdateMode::Data ? state.dataPath : state.instPath;
+  copyText(target, base);
+  if (!joinPath(target, state.dataFolder) || !isFreeOfLinks(base, target)) return 0;
   plat::makeDirectory(target);
-  return joinPath(target, entry.name);
+  return joinPath(target, entry.name) && isFreeOfLinks(base, target);
 }
 
 // Writes one update entry. 1 when done or skipped; 0 when the wizard has

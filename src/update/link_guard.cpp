@@ -1,0 +1,74 @@
+#include "update/link_guard.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "core/text.h"
+#include "core/updater_state.h"
+
+namespace {
+
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+// Whether the text ends in a separator; the trail byte 0x5C of a double-byte
+// character is none.
+bool endsWithSeparator(const char* text) {
+  bool separator = false;
+  for (size_t at = 0; text[at] != '\0';) {
+    const size_t step = charLength(text + at);
+    separator = step == 1 && isSeparator(text[at]);
+    at += step;
+  }
+  return separator;
+}
+
+// The last non-empty component of a path (after its drive or folders, before
+// any closing separators).
+std::string_view lastNameOf(const char* path) {
+  size_t start = 0;
+  size_t end = 0;
+  size_t componentStart = 0;
+  for (size_t at = 0; path[at] != '\0';) {
+    const size_t step = charLength(path + at);
+    if (step == 1 && (isSeparator(path[at]) || path[at] == ':')) {
+      componentStart = at + 1;
+    } else {
+      start = componentStart;
+      end = at + step;
+    }
+    at += step;
+  }
+  return std::string_view(path + start, end - start);
+}
+
+}  // namespace
+
+int isFreeOfLinks(const char* base, const char* path) {
+  const size_t baseLength = std::strlen(base);
+  if (std::strncmp(path, base, baseLength) != 0) return 0;
+  if (baseLength > 0 && !endsWithSeparator(base) && path[baseLength] != '\0' && !isSeparator(path[baseLength])) {
+    return 0;
+  }
+  char prefix[kLongTextSize];
+  if (std::strlen(path) >= sizeof prefix) return 0;
+  size_t at = baseLength;
+  for (;;) {
+    while (isSeparator(path[at])) ++at;
+    if (path[at] == '\0') return 1;
+    while (path[at] != '\0' && !isSeparator(path[at])) at += charLength(path + at);
+    std::memcpy(prefix, path, at);
+    prefix[at] = '\0';
+    if (plat::isReparsePoint(prefix)) return 0;
+    // Nothing exists below a missing component.
+    if (plat::getFileAttributes(prefix) == plat::kInvalidAttributes) return 1;
+  }
+}
+
+int isCopyFreeOfLinks(const char* drive, const char* source, const char* instPath, const char* destination,
+                      bool folder) {
+  if (!isFreeOfLinks(drive, source) || !isFreeOfLinks(instPath, destination)) return 0;
+  if (!folder) return 1;
+  char landing[kLongTextSize];
+  copyText(landing, destination);
+  return joinPath(landing, lastNameOf(source)) && isFreeOfLinks(instPath, landing);
+}

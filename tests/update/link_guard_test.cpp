@@ -1,0 +1,238 @@
+// Links planted below the base folders: the check itself, then whole update
+// runs and disc copies that meet a link on the way to their target. Each is
+// refused like a failed write or copy, and nothing is written, created or
+// read where the link leads (a host folder outside every drive).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/text.h"
+#include "platform/host/host_sim.h"
+#include "run_fixture.h"
+#include "support/host_fixture.h"
+#include "support/package_fixture.h"
+#include "update/link_guard.h"
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+// "表" in code page 932: its trail byte is 0x5C, the value of '\'.
+const std::string kTable = "\x95\x5C";
+
+class LinkGuardTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    hostfix::startFreshWindows();
+    outside = hostsim::newHostFolder();
+    hostfix::writeHostFile(outside + "/secret.dat", "outside bytes");
+    hostfix::makeFolder("C:\\Game\\real");
+  }
+  void TearDown() override { hostfix::expectCleanScript(); }
+  std::string outside;
+};
+
+TEST_F(LinkGuardTest, EveryComponentBelowTheBaseIsChecked) {
+  hostfix::plantLink("C:\\Game\\sub", outside);
+  hostfix::plantLink("C:\\Game\\real\\file.dat", outside + "/secret.dat");
+  hostfix::plantLink("C:\\Game\\gone", outside + "/missing");
+  hostfix::plantLink("C:\\Linked", outside);
+  hostfix::plantLink("C:\\Game\\" + kTable, outside);
+  hostfix::makeFolder("C:\\Game\\real\\" + kTable);
+  const struct {
+    const char* base;
+    std::string path;
+    int free;
+  } cases[] = {
+      {"C:\\Game", "C:\\Game\\real\\a.dat", 1},
+      {"C:\\Game", "C:\\Game", 1},
+      {"C:\\Game\\", "C:\\Game\\real\\a.dat", 1},
+      {"C:\\Game", "C:\\Game\\new\\deeper\\a.dat", 1},  // missing folders pass
+      {"C:\\Game", "C:\\Game\\sub", 0},
+      {"C:\\Game", "C:\\Game\\sub\\a.dat", 0},
+      {"C:\\Game", "C:\\Game/sub/a.dat", 0},
+      {"C:\\Game", "C:\\Game\\real\\file.dat", 0},  // the target itself
+      {"C:\\Game", "C:\\Game\\gone", 0},            // a link that leads nowhere
+      {"C:\\Game", "C:\\Game\\gone\\a.dat", 0},
+      // A double-byte name ending in 0x5C is one component, not a folder
+      // "\x95" above a name.
+      {"C:\\Game", "C:\\Game\\" + kTable + "\\a.dat", 0},
+      {"C:\\Game", "C:\\Game\\real\\" + kTable + "\\a.dat", 1},
+      // The base folder itself may be a link.
+      {"C:\\Linked", "C:\\Linked\\secret.dat", 1},
+      // Not below the base.
+      {"C:\\Game", "C:\\Gamex\\a.dat", 0},
+      {"C:\\Game", "D:\\Game\\a.dat", 0},
+      {"C:\\Game", "C:\\Linked\\secret.dat", 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(isFreeOfLinks(c.base, c.path.c_str()), c.free) << c.base << " | " << c.path;
+  }
+}
+
+TEST_F(LinkGuardTest, ADiscCopyIsCheckedOnTheDiscAndWhereItLands) {
+  hostsim::mapDrive('D', hostsim::kDriveCdrom);
+  const std::string disc = hostsim::newHostFolder();
+  hostfix::writeHostFile(disc + "/movie/op.mpg", "opening");
+  hostfix::writeHostFile(disc + "/extra/bonus/art.txt", "art");
+  std::filesystem::create_symlink(outside, disc + "/linked");
+  hostsim::insertDisc('D', disc);
+  hostfix::plantLink("C:\\Game\\bonus", outside);
+  const struct {
+    const char* source;
+    const char* destination;
+    bool folder;
+    int free;
+  } cases[] = {
+      {"D:\\movie\\op.mpg", "C:\\Game\\movie\\op.mpg", false, 1},
+      {"D:\\movie", "C:\\Game", true, 1},
+      {"D:\\linked\\secret.dat", "C:\\Game\\linked\\secret.dat", false, 0},  // a link on the disc
+      {"D:\\extra\\bonus\\art.txt", "C:\\Game\\bonus\\art.txt", false, 0},
+      {"D:\\extra\\bonus", "C:\\Game", true, 0},  // lands in C:\Game\bonus
+      {"D:\\extra\\bonus\\", "C:\\Game", true, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(isCopyFreeOfLinks("D:", c.source, "C:\\Game", c.destination, c.folder), c.free) << c.source;
+  }
+}
+
+// ---- whole update runs --------------------------------------------------------
+
+const std::string kPackageBytes = "package bytes";
+
+PackageInput entryOf(const std::string& name) {
+  return PackageInput{name, std::vector<uint8_t>(kPackageBytes.begin(), kPackageBytes.end()), kPackageTime, true};
+}
+
+std::string readHost(const std::string& hostPath) {
+  std::ifstream in(hostPath, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class LinkedRunTest : public UpdateRunTest {
+ protected:
+  void SetUp() override {
+    UpdateRunTest::SetUp();
+    outside = hostsim::newHostFolder();
+    hostfix::writeHostFile(outside + "/secret.dat", "outside bytes");
+    hostfix::writeHostFile(outside + "/folder/keep.txt", "keep");
+  }
+  // Nothing was added or changed where the links lead.
+  void expectOutsideUntouched() {
+    EXPECT_EQ(hostfix::hostFolderContents(outside), (Names{"folder", "secret.dat"}));
+    EXPECT_EQ(hostfix::hostFolderContents(outside + "/folder"), Names{"keep.txt"});
+    EXPECT_EQ(readHost(outside + "/secret.dat"), "outside bytes");
+  }
+  std::string outside;
+};
+
+TEST_F(LinkedRunTest, AnUpdateEntryMeetingALinkIsRefusedLikeAFailedWrite) {
+  struct LinkCase {
+    const char* what;
+    const char* link;          // where the link is planted
+    const char* leadsTo;       // below `outside`
+    const char* dataFolder;
+    const char* line;
+  };
+  const LinkCase cases[] = {
+      {"a folder in the name", "C:\\Game\\sub", "folder", "", "UpdateFile00=sub\\a.dat"},
+      {"the data folder level", "C:\\Game\\Saves", "folder", "Saves", "UpdateFile00=a.dat"},
+      {"a folder above the data folder level", "C:\\Save\\Saves", "folder", "Saves\\New", "UpdateFile00=d,a.dat"},
+      {"the target of mode Always", "C:\\Game\\a.dat", "secret.dat", "", "UpdateFile00=a.dat"},
+      {"the target of mode Newer", "C:\\Game\\a.dat", "secret.dat", "", "UpdateFile00=u,a.dat"},
+      {"the target of mode Existing", "C:\\Game\\a.dat", "secret.dat", "", "UpdateFile00=o,a.dat"},
+      {"a data file of mode Data", "C:\\Save\\a.dat", "secret.dat", "", "UpdateFile00=d,a.dat"},
+      {"a target leading nowhere", "C:\\Game\\a.dat", "new.dat", "", "UpdateFile00=a.dat"},
+  };
+  for (const LinkCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    restart();
+    hostfix::plantLink(c.link, outside + "/" + c.leadsTo);
+    copyText(state.dataFolder, c.dataFolder);
+    usePackage({entryOf("a.dat")});
+    writeManifest({c.line});
+
+    runWizard(Ending::EndsWizard, 1);
+
+    expectEnded();
+    EXPECT_EQ(noticeTexts(), std::vector<std::string>{kWriteFailed});
+    expectOutsideUntouched();
+    // The link is still there: no bytes read through it were written back
+    // in its place, and no file was moved over it.
+    EXPECT_EQ(plat::isReparsePoint(c.link), 1);
+    EXPECT_FALSE(hostfix::fileExists("C:\\Game\\sub\\a.dat"));
+  }
+}
+
+TEST_F(LinkedRunTest, AFolderLinkAboveTheInstallFolderIsTheInstallationsOwnBusiness) {
+  // The base folder itself may lead elsewhere: the game lives there.
+  hostfix::plantLink("C:\\Moved", outside + "/folder");
+  copyText(state.instPath, "C:\\Moved");
+  usePackage({entryOf("a.dat")});
+  writeManifest({"UpdateFile00=a.dat"});
+
+  runWizard(Ending::StaysOpen);
+
+  expectCompleted();
+  EXPECT_EQ(readHost(outside + "/folder/a.dat"), kPackageBytes);
+}
+
+class LinkedCopyTest : public LinkedRunTest {
+ protected:
+  void SetUp() override {
+    LinkedRunTest::SetUp();
+    copyText(state.diskCheckFiles[1], "DISC1.ID");
+    disc = hostsim::newHostFolder();
+    hostfix::writeHostFile(disc + "/DISC1.ID", "1");
+    hostfix::writeHostFile(disc + "/movie/op.mpg", "opening");
+    hostfix::writeHostFile(disc + "/movie.dat", "movie");
+    hostsim::mapDrive('D', hostsim::kDriveCdrom);
+  }
+  std::string disc;
+};
+
+TEST_F(LinkedCopyTest, ACopyMeetingALinkIsRefusedLikeAFailedCopy) {
+  struct CopyCase {
+    const char* what;
+    const char* link;
+    const char* name;
+  };
+  const CopyCase cases[] = {
+      {"a folder on the way to a file", "C:\\Game\\movie", "movie\\op.mpg"},
+      {"the file's own name", "C:\\Game\\movie.dat", "movie.dat"},
+      {"where a folder lands", "C:\\Game\\movie", "movie"},
+  };
+  for (const CopyCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    restart();
+    hostsim::insertDisc('D', disc);
+    hostfix::plantLink(c.link, outside + "/folder");
+    writeManifest({std::string("CopyFile00=1:") + c.name});
+
+    runWizard(Ending::EndsWizard, 1);
+
+    expectEnded({kRunning});
+    EXPECT_EQ(noticeTexts(), std::vector<std::string>{copyFailedText(c.name)});
+    EXPECT_TRUE(hostsim::shellCopies().empty());
+    expectOutsideUntouched();
+  }
+}
+
+TEST_F(LinkedCopyTest, ALinkOnTheDiscIsNotCopiedFrom) {
+  std::filesystem::create_symlink(outside + "/secret.dat", disc + "/secret.dat");
+  hostsim::insertDisc('D', disc);
+  writeManifest({"CopyFile00=1:secret.dat"});
+
+  runWizard(Ending::EndsWizard, 1);
+
+  expectEnded({kRunning});
+  EXPECT_EQ(noticeTexts(), std::vector<std::string>{copyFailedText("secret.dat")});
+  EXPECT_TRUE(hostsim::shellCopies().empty());
+  EXPECT_FALSE(hostfix::fileExists("C:\\Game\\secret.dat"));
+}
+
+}  // namespace
