@@ -45,7 +45,7 @@ constexpr int kManifestNames = 16;
 constexpr DWORD kRunSeconds = 90;
 // Longer than the double-click time, so that a click never lands on a page
 // that has only just appeared (the wizard ignores those).
-constexpr ULONGLONG kSettleMilliseconds = 700;
+constexpr ULONGLONG kSettleMilliseconds = 600;
 
 const std::wstring kWriteFailed = L"ファイルの書き込みに失敗しました";
 const std::wstring kCompleted = L"アップデートは完了しました";
