@@ -1,4 +1,4 @@
-// The embedded package and COM of the simulated Windows.
+// The embedded package, its digest and COM of the simulated Windows.
 #include "platform/host/host_world.h"
 
 namespace hostsim {
@@ -6,6 +6,10 @@ namespace hostsim {
 void setPackageResource(std::vector<uint8_t> bytes) { detail::world().packageResource = std::move(bytes); }
 
 void clearPackageResource() { detail::world().packageResource.clear(); }
+
+void setDigestResource(std::vector<uint8_t> bytes) { detail::world().digestResource = std::move(bytes); }
+
+void clearDigestResource() { detail::world().digestResource.reset(); }
 
 }  // namespace hostsim
 
@@ -16,6 +20,14 @@ int findPackageResource(Instance instance, const uint8_t** bytes, uint32_t* size
   if (resource.empty() || !bytes || !size) return 0;
   *bytes = resource.data();
   *size = static_cast<uint32_t>(resource.size());
+  return 1;
+}
+
+int findDigestResource(Instance instance, const uint8_t** bytes, uint32_t* size) {
+  const std::optional<std::vector<uint8_t>>& resource = hostsim::detail::world().digestResource;
+  if (!resource || !bytes || !size) return 0;
+  *bytes = resource->empty() ? nullptr : resource->data();
+  *size = static_cast<uint32_t>(resource->size());
   return 1;
 }
 

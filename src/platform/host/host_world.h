@@ -133,6 +133,7 @@ struct World {
   std::vector<ShellCopyRecord> shellCopies;
 
   std::vector<uint8_t> packageResource;
+  std::optional<std::vector<uint8_t>> digestResource;  // none: the program has no digest
 };
 
 World& world();
