@@ -98,7 +98,12 @@ std::string formatDigestLine(std::span<const uint8_t> image, const std::filesyst
   if (!plat::computeSha256(image.data(), image.size(), digest)) return {};
   bool escaped = false;
   const std::string name = escapeName(pathText(package.filename()), escaped);
-  return (escaped ? "\\" : "") + hexOf(digest) + "  " + name + "\n";
+  std::string line = escaped ? "\\" : "";
+  line += hexOf(digest);
+  line += "  ";
+  line += name;
+  line += '\n';
+  return line;
 }
 
 int writeDigestFile(const std::filesystem::path& package, std::span<const uint8_t> image, std::string& error) {
