@@ -3,7 +3,20 @@
 #include "app/launch_checks.h"
 #include "app/temp_manifest.h"
 #include "core/notices.h"
+#include "package/package_digest.h"
 #include "package/package_reader.h"
+
+// When the program carries a digest of its package, the package must match
+// it: a damaged download is refused before anything is read from it or
+// written anywhere. A program without one (its package embedded by another
+// tool) runs as it always has.
+static bool isPackageIntact(plat::Instance instance, const uint8_t* package, uint32_t size) {
+  const uint8_t* record = nullptr;
+  uint32_t recordSize = 0;
+  if (!plat::findDigestResource(instance, &record, &recordSize)) return true;
+  return checkPackageDigest(std::span<const uint8_t>(record, recordSize), std::span<const uint8_t>(package, size)) ==
+         DigestCheck::Matches;
+}
 
 // Steps up to the launch checks; the exit code of the run.
 static int runFromPackage(UpdaterState& state, plat::Instance instance) {
@@ -14,7 +27,7 @@ static int runFromPackage(UpdaterState& state, plat::Instance instance) {
   state.packageImage = bytes;
   state.packageSize = size;
 
-  state.directory = openPackageDirectory(state);
+  if (isPackageIntact(instance, bytes, size)) state.directory = openPackageDirectory(state);
   if (state.directory == nullptr) {
     showUpdaterNotice(state, "RESOURCE READ ERROR");
     return 0;

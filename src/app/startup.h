@@ -3,9 +3,9 @@
 
 #include "core/updater_state.h"
 
-// Start-up steps: COM, the package resource, the directory, the temporary
-// manifest, the launch checks. Returns the exit code (1 or 0); cleanUpRun has
-// run on every path.
+// Start-up steps: COM, the package resource and its digest, the directory,
+// the temporary manifest, the launch checks. Returns the exit code (1 or 0);
+// cleanUpRun has run on every path.
 int runUpdater(UpdaterState& state, plat::Instance instance);
 
 // Releases the directory and deletes the temporary manifest.

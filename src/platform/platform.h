@@ -155,6 +155,12 @@ long closeRegistryKey(RegKey key);
 // program's own module; found, sized, loaded and locked. 1 with the bytes and
 // their size; 0 when there is none (or it is empty, or cannot be locked).
 int findPackageResource(Instance instance, const uint8_t** bytes, uint32_t* size);
+// The package's digest record beside it: resource of type name "UPDATE", id
+// 103, in the program's own module. 0 when the program has none. 1 when it
+// has one, with its bytes and size; an empty one, or one that cannot be
+// loaded or locked, gives null bytes and size 0 (a record the caller then
+// refuses as malformed, never one it skips).
+int findDigestResource(Instance instance, const uint8_t** bytes, uint32_t* size);
 
 // CoInitialize(nullptr); the result is not needed.
 void initializeCom();

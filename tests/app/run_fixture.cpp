@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "app/startup.h"
+#include "package/package_digest.h"
 #include "support/host_fixture.h"
 #include "support/package_fixture.h"
 
@@ -58,6 +59,13 @@ int RunTest::run() {
   if (!noPackage) {
     image = useCustomImage ? customImage : buildImage();
     hostsim::setPackageResource(image);
+  }
+  if (customDigest) {
+    hostsim::setDigestResource(*customDigest);
+  } else if (withDigest) {
+    DigestRecord record{};
+    EXPECT_EQ(makePackageDigest(image, record), 1);
+    hostsim::setDigestResource(std::vector<uint8_t>(record.begin(), record.end()));
   }
   const int exitCode = runUpdater(*state, nullptr);
   hostfix::expectCleanScript();

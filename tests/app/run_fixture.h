@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,9 +42,10 @@ class RunTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // Writes SETUP.INI and the package (unless a test set its own image),
-  // runs the updater and checks that the script was followed and that no
-  // temporary manifest is left. Returns the exit code.
+  // Writes SETUP.INI and the package (unless a test set its own image) with
+  // its digest resource when asked for one, runs the updater and checks that
+  // the script was followed and that no temporary manifest is left. Returns
+  // the exit code.
   int run();
 
   // The package, built by run() from the manifest keys and `entries`.
@@ -80,6 +82,8 @@ class RunTest : public ::testing::Test {
   std::vector<uint8_t> customImage;   // used instead of buildImage() with useCustomImage
   bool useCustomImage = false;
   bool noPackage = false;
+  bool withDigest = false;                           // run() adds the digest record of the package it sets
+  std::optional<std::vector<uint8_t>> customDigest;  // a digest resource of these bytes instead
 
   std::unique_ptr<UpdaterState> state;
   std::vector<uint8_t> image;  // must outlive the run: the state points into it

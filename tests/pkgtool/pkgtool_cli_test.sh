@@ -77,6 +77,22 @@ dd if=/dev/zero of="$work/damaged.pkg" bs=1 seek=$((16 + 5008)) count=32 conv=no
 run 1 verify "$work/damaged.pkg"
 [[ $(head -c 10 "$work/out") == "GAME.EXE: " ]] || fail "verify did not name GAME.EXE: $(cat "$work/out")"
 
+# ---- the digest file, as sha256sum reads and writes it ---------------------------
+run 0 pack "$game" -o "$work/digest.pkg" --sha256
+(cd "$work" && sha256sum --quiet -c digest.pkg.sha256) || fail "sha256sum -c refuses the digest file pack wrote"
+(cd "$work" && sha256sum -b digest.pkg >digest.pkg.sha256)
+run 0 verify "$work/digest.pkg"
+expect_in "$work/out" "matches the SHA-256 digest in digest.pkg.sha256"
+# One bit of DATA.BIN, a stored entry that decodes as well as before: only
+# the digest tells.
+byte=$(od -An -tu1 -j20 -N1 "$work/digest.pkg" | tr -d ' ')
+printf "\\x$(printf %02x $((byte ^ 1)))" | dd of="$work/digest.pkg" bs=1 seek=20 conv=notrunc status=none
+run 1 verify "$work/digest.pkg"
+expect_in "$work/out" "does not match its SHA-256 digest in"
+(cd "$work" && sha256sum --quiet -c digest.pkg.sha256 2>/dev/null) && fail "sha256sum -c accepts the damaged package"
+rm "$work/digest.pkg.sha256"
+run 0 verify "$work/digest.pkg"
+
 # ---- refusals ------------------------------------------------------------------
 mkdir "$work/emoji"
 cp "$game/UPDATE.INI" "$work/emoji/"

@@ -1,4 +1,5 @@
-// The embedded package, COM and the error mode of the simulated Windows.
+// The embedded package, its digest, COM and the error mode of the simulated
+// Windows.
 #include "platform/host/host_world.h"
 
 namespace hostsim {
@@ -9,6 +10,10 @@ void clearPackageResource() { detail::world().packageResource.clear(); }
 
 bool criticalErrorBoxesSuppressed() { return detail::world().criticalErrorBoxesSuppressed; }
 
+void setDigestResource(std::vector<uint8_t> bytes) { detail::world().digestResource = std::move(bytes); }
+
+void clearDigestResource() { detail::world().digestResource.reset(); }
+
 }  // namespace hostsim
 
 namespace plat {
@@ -18,6 +23,14 @@ int findPackageResource(Instance instance, const uint8_t** bytes, uint32_t* size
   if (resource.empty() || !bytes || !size) return 0;
   *bytes = resource.data();
   *size = static_cast<uint32_t>(resource.size());
+  return 1;
+}
+
+int findDigestResource(Instance instance, const uint8_t** bytes, uint32_t* size) {
+  const std::optional<std::vector<uint8_t>>& resource = hostsim::detail::world().digestResource;
+  if (!resource || !bytes || !size) return 0;
+  *bytes = resource->empty() ? nullptr : resource->data();
+  *size = static_cast<uint32_t>(resource->size());
   return 1;
 }
 

@@ -231,6 +231,10 @@ const std::vector<ShellCopyRecord>& shellCopies();
 // The package resource findPackageResource answers with; none by default.
 void setPackageResource(std::vector<uint8_t> bytes);
 void clearPackageResource();
+// The digest record findDigestResource answers with; none by default (the
+// program has no digest). An empty vector is a digest resource of size 0.
+void setDigestResource(std::vector<uint8_t> bytes);
+void clearDigestResource();
 
 // Whether suppressCriticalErrorBoxes has been called since reset().
 bool criticalErrorBoxesSuppressed();

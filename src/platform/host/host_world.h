@@ -135,6 +135,7 @@ struct World {
 
   std::vector<uint8_t> packageResource;
   bool criticalErrorBoxesSuppressed = false;
+  std::optional<std::vector<uint8_t>> digestResource;  // none: the program has no digest
 };
 
 World& world();

@@ -1,5 +1,5 @@
-// The program's own module and process: the embedded package resource, COM
-// and the error mode.
+// The program's own module and process: the embedded package and its
+// digest, COM and the error mode.
 #include <windows.h>
 #include <objbase.h>
 
@@ -8,19 +8,39 @@
 
 namespace plat {
 
-int findPackageResource(Instance instance, const uint8_t** bytes, uint32_t* size) {
-  HMODULE module = win32::toHinstance(instance);
-  HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(102), "UPDATE");
-  if (found == nullptr) return 0;
-  DWORD length = SizeofResource(module, found);
-  if (length == 0) return 0;
+namespace {
+
+// A resource of type name "UPDATE" in the module: its size, and its bytes
+// when it is not empty and can be loaded and locked (else null).
+HRSRC findUpdateResource(HMODULE module, WORD id, const uint8_t** bytes, uint32_t* size) {
+  HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(id), "UPDATE");
+  if (found == nullptr) return nullptr;
+  *bytes = nullptr;
+  *size = 0;
+  const DWORD length = SizeofResource(module, found);
+  if (length == 0) return found;
   HGLOBAL loaded = LoadResource(module, found);
-  if (loaded == nullptr) return 0;
+  if (loaded == nullptr) return found;
   const void* locked = LockResource(loaded);
-  if (locked == nullptr) return 0;
+  if (locked == nullptr) return found;
   *bytes = static_cast<const uint8_t*>(locked);
   *size = length;
+  return found;
+}
+
+}  // namespace
+
+int findPackageResource(Instance instance, const uint8_t** bytes, uint32_t* size) {
+  const uint8_t* found = nullptr;
+  uint32_t length = 0;
+  if (findUpdateResource(win32::toHinstance(instance), 102, &found, &length) == nullptr || found == nullptr) return 0;
+  *bytes = found;
+  *size = length;
   return 1;
+}
+
+int findDigestResource(Instance instance, const uint8_t** bytes, uint32_t* size) {
+  return findUpdateResource(win32::toHinstance(instance), 103, bytes, size) != nullptr ? 1 : 0;
 }
 
 void initializeCom() { CoInitialize(nullptr); }

@@ -1,12 +1,15 @@
 #include "archive/package_file.h"
 
 #include <cstring>
+#include <optional>
 #include <span>
 
 #include "core/updater_state.h"
+#include "archive/digest_file.h"
 #include "archive/entry_names.h"
 #include "system/file_io.h"
 #include "package/decompressor.h"
+#include "package/package_digest.h"
 #include "package/package_format.h"
 #include "package/package_reader.h"
 #include "pe/resource_embed.h"
@@ -21,6 +24,26 @@ std::string describeRefusal(std::span<const uint8_t> image) {
   if (image.size() < kHeaderSize) return "not a package: shorter than the 16-byte package header";
   if (loadLe32(image.data() + kHeaderMagicAt) != kPackageMagic) return "not a package: no \"FA2\" header";
   return "damaged package: its index or an entry's data does not fit the file, or a record is not valid";
+}
+
+// Why an executable's package does not pass its digest; empty when it does.
+std::string describeDigestFailure(std::span<const uint8_t> record, std::span<const uint8_t> package) {
+  PackageDigest digest{};
+  switch (checkPackageDigest(record, package)) {
+    case DigestCheck::Matches:
+      return {};
+    case DigestCheck::Malformed:
+      return "the digest resource (\"UPDATE\" 103) is not a SHA-256 digest record: the executable is damaged";
+    case DigestCheck::OtherSize:
+      parsePackageDigest(record, &digest);
+      return "the package has " + std::to_string(package.size()) + " bytes, but its SHA-256 digest is of " +
+             std::to_string(digest.packageSize) + " bytes: the executable is damaged";
+    case DigestCheck::Mismatch:
+      return "the package does not match its SHA-256 digest: the executable is damaged";
+    case DigestCheck::Unavailable:
+      break;
+  }
+  return "cannot compute the SHA-256 digest of the package";
 }
 
 }  // namespace
@@ -59,18 +82,37 @@ int openPackageFile(const std::filesystem::path& path, OpenedPackage& package, s
     if (unreadable != nullptr) *unreadable = true;
     return 0;
   }
+  DigestSource digest = DigestSource::None;
   if (bytes.size() >= 2 && bytes[0] == 'M' && bytes[1] == 'Z') {
     std::vector<uint8_t> embedded;
-    if (!findEmbeddedPackage(bytes, embedded, error)) {
+    std::optional<std::vector<uint8_t>> record;
+    if (!findEmbeddedPackage(bytes, embedded, error, &record)) {
       error = pathText(path) + ": " + error;
       return 0;
     }
     bytes = std::move(embedded);
+    digest = record ? DigestSource::Executable : DigestSource::NoneInExecutable;
+    const std::string failure = record ? describeDigestFailure(*record, bytes) : std::string();
+    if (!failure.empty()) {
+      error = pathText(path) + ": " + failure;
+      return 0;
+    }
+  } else {
+    switch (checkDigestFile(path, bytes, error)) {
+      case DigestFileCheck::Absent:
+        break;
+      case DigestFileCheck::Matches:
+        digest = DigestSource::DigestFile;
+        break;
+      case DigestFileCheck::Fails:
+        return 0;
+    }
   }
   if (!openPackageImage(std::move(bytes), package, error)) {
     error = pathText(path) + ": " + error;
     return 0;
   }
+  package.digest = digest;
   return 1;
 }
 

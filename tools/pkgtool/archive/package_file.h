@@ -16,19 +16,32 @@ struct DirectoryRelease {
   void operator()(PackageDirectory* directory) const;
 };
 
+// Which digest an opened package was found to match.
+enum class DigestSource {
+  None,              // a bare package without PACKAGE.sha256, or an image opened from memory
+  Executable,        // the digest resource beside the package in the executable
+  NoneInExecutable,  // an executable that carries no digest of its package
+  DigestFile,        // PACKAGE.sha256 beside the package
+};
+
 struct OpenedPackage {
   std::vector<uint8_t> image;
   std::unique_ptr<PackageDirectory, DirectoryRelease> directory;
   std::vector<FoundEntry> entries;
+  DigestSource digest = DigestSource::None;
 };
 
 // Opens the image with the package reader, which refuses a package that
 // breaks the format. 1 on success; 0 with a reason.
 int openPackageImage(std::vector<uint8_t> image, OpenedPackage& package, std::string& error);
 
-// Reads a package file, or an executable ("MZ") that carries one. 1 on
-// success; 0 with a reason, and *unreadable (when given) true when the file
-// itself could not be read, false when its contents were refused.
+// Reads a package file, or an executable ("MZ") that carries one. Before the
+// package is opened it is checked against its digest: the executable's
+// digest resource, or PACKAGE.sha256 beside a bare package; a package that
+// does not match (or a digest that is malformed) is refused, naming the
+// mismatch. 1 on success; 0 with a reason, and *unreadable (when given) true
+// when the file itself could not be read, false when its contents were
+// refused.
 int openPackageFile(const std::filesystem::path& path, OpenedPackage& package, std::string& error,
                     bool* unreadable = nullptr);
 

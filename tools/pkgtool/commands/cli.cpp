@@ -15,20 +15,21 @@ constexpr const char* kOverview =
     "Builds, inspects and embeds the update packages of the game updater.\n"
     "\n"
     "commands:\n"
-    "  pack DIR -o PACKAGE [--store] [--store-index] [--best]\n"
+    "  pack DIR -o PACKAGE [--store] [--store-index] [--best] [--sha256]\n"
     "        pack every file directly in DIR (UPDATE.INI among them) into PACKAGE\n"
     "  list PACKAGE\n"
     "        one line per entry: name, stored|compressed, size, stored size, time (UTC)\n"
     "  extract PACKAGE -C DIR [NAME...]\n"
     "        write the entries (all, or the named ones) into DIR with their times\n"
     "  verify PACKAGE\n"
-    "        check the package and decode every entry\n"
+    "        check the package against its digest and decode every entry\n"
     "  embed --stub UPDATER.EXE --package PACKAGE -o OUT.EXE\n"
     "        write a copy of the updater that carries PACKAGE\n"
     "  check PACKAGE|EXE\n"
     "        read UPDATE.INI as the updater will and list what would go wrong\n"
     "\n"
-    "list, extract, verify and check also read the package inside an updater .exe.\n"
+    "list, extract, verify and check also read the package inside an updater .exe,\n"
+    "and refuse a package that does not match its SHA-256 digest.\n"
     "Names are UTF-8 here and code page 932 in the package.\n"
     "'pkgtool COMMAND --help' describes one command.\n"
     "Exit status: 0 done, 1 failed (or faults, or findings), 2 usage error.\n";
@@ -49,7 +50,7 @@ struct CommandSyntax {
 const std::vector<CommandSyntax>& commandSyntaxes() {
   static const std::vector<CommandSyntax> syntaxes = {
       {"pack",
-       "usage: pkgtool pack DIR -o PACKAGE [--store] [--store-index] [--best]\n"
+       "usage: pkgtool pack DIR -o PACKAGE [--store] [--store-index] [--best] [--sha256]\n"
        "\n"
        "Packs every regular file directly in DIR into PACKAGE; sub-folders are skipped.\n"
        "Each file becomes an entry named by its file name (in code page 932, at most\n"
@@ -60,8 +61,13 @@ const std::vector<CommandSyntax>& commandSyntaxes() {
        "  -o, --output PACKAGE  the package file to write\n"
        "  --store               store the entries as they are (no compression)\n"
        "  --store-index         store the index as it is\n"
-       "  --best                compress as small as the format allows (slower)\n",
-       {{{"-o", "--output"}, true}, {{"--store"}, false}, {{"--store-index"}, false}, {{"--best"}, false}},
+       "  --best                compress as small as the format allows (slower)\n"
+       "  --sha256              also write PACKAGE.sha256, its digest as sha256sum writes it\n",
+       {{{"-o", "--output"}, true},
+        {{"--store"}, false},
+        {{"--store-index"}, false},
+        {{"--best"}, false},
+        {{"--sha256"}, false}},
        1,
        1},
       {"list",
@@ -87,8 +93,12 @@ const std::vector<CommandSyntax>& commandSyntaxes() {
       {"verify",
        "usage: pkgtool verify PACKAGE\n"
        "\n"
-       "Checks the package and decodes every entry. Exit 0 when it is sound; else\n"
-       "exit 1 and one line per fault: the entry, a colon, the fault.\n",
+       "Checks the package against its SHA-256 digest (the digest an updater .exe\n"
+       "carries beside its package, or PACKAGE.sha256 beside a bare package, when\n"
+       "there is one), then checks the package and decodes every entry. Exit 0 when\n"
+       "it is sound; else exit 1 and one line per fault: the entry, a colon, the\n"
+       "fault. The last line says which digest the package matched, or that an\n"
+       ".exe carries none.\n",
        {},
        1,
        1},
@@ -96,8 +106,9 @@ const std::vector<CommandSyntax>& commandSyntaxes() {
        "usage: pkgtool embed --stub UPDATER.EXE --package PACKAGE -o OUT.EXE\n"
        "\n"
        "Writes a copy of UPDATER.EXE whose resource \"UPDATE\" 102 (language 0x0411)\n"
-       "is PACKAGE, replacing a package that is there; every other resource is kept.\n"
-       "PACKAGE must pass verify.\n"
+       "is PACKAGE, replacing a package that is there, with the package's SHA-256\n"
+       "digest beside it (\"UPDATE\" 103), which the updater checks before it reads\n"
+       "the package; every other resource is kept. PACKAGE must pass verify.\n"
        "\n"
        "  --stub UPDATER.EXE    the updater to copy\n"
        "  --package PACKAGE     the package to embed\n"
@@ -201,6 +212,7 @@ int dispatch(const CommandSyntax& syntax, const ParsedCommand& parsed, const Too
     arguments.storeEntries = values.contains("--store");
     arguments.storeIndex = values.contains("--store-index");
     arguments.best = values.contains("--best");
+    arguments.writeDigest = values.contains("--sha256");
     return runPack(arguments, streams);
   }
   if (name == "list") return runList(pathFromUtf8(parsed.positional[0]), streams);

@@ -1,11 +1,14 @@
 // pkgtool embed --stub UPDATER.EXE --package PACKAGE -o OUT.EXE
 //
 // A copy of the updater with the package as its resource "UPDATE" 102
-// (language 0x0411), replacing one that is there. The package must be sound
-// (the checks of pkgtool verify) before it is embedded.
+// (language 0x0411), replacing one that is there, and the package's SHA-256
+// digest beside it (id 103). The package must be sound (the checks of
+// pkgtool verify, PACKAGE.sha256 among them when it is there) before it is
+// embedded: a digest made of a damaged package would vouch for it.
 #include "commands/commands.h"
 #include "system/file_io.h"
 #include "system/os_services.h"
+#include "archive/digest_file.h"
 #include "archive/package_faults.h"
 #include "archive/package_file.h"
 #include "pe/resource_embed.h"
@@ -19,8 +22,12 @@ bool isSoundPackage(const std::filesystem::path& path, std::vector<uint8_t> byte
     streams.err << kPrefix << pathText(path) << " is an executable, not a package\n";
     return false;
   }
-  OpenedPackage opened;
   std::string error;
+  if (checkDigestFile(path, bytes, error) == DigestFileCheck::Fails) {
+    streams.err << kPrefix << error << '\n';
+    return false;
+  }
+  OpenedPackage opened;
   if (!openPackageImage(std::move(bytes), opened, error)) {
     streams.err << kPrefix << pathText(path) << ": " << error << '\n';
     return false;

@@ -1,12 +1,14 @@
-// pkgtool pack DIR -o PACKAGE [--store] [--store-index] [--best]
+// pkgtool pack DIR -o PACKAGE [--store] [--store-index] [--best] [--sha256]
 //
 // Every regular file directly in DIR becomes one entry, named by its file
 // name in code page 932, with its last-write time. Entries are in name order
 // without regard to the case of ASCII letters (ties by the plain bytes), so
-// the same folder always gives the same package.
+// the same folder always gives the same package. With --sha256 the
+// package's digest goes beside it into PACKAGE.sha256.
 #include <algorithm>
 
 #include "commands/commands.h"
+#include "archive/digest_file.h"
 #include "archive/entry_names.h"
 #include "system/file_io.h"
 #include "check/manifest_check.h"
@@ -188,6 +190,14 @@ int runPack(const PackArguments& arguments, const ToolStreams& streams) {
   if (!writeFileAtomically(arguments.output, image, nullptr, error)) {
     streams.err << kPrefix << error << '\n';
     return kExitFailure;
+  }
+  if (arguments.writeDigest && !writeDigestFile(arguments.output, image, error)) {
+    streams.err << kPrefix << "the package was written, but not its digest: " << error << '\n';
+    return kExitFailure;
+  }
+  if (!arguments.writeDigest && checkDigestFile(arguments.output, image, error) == DigestFileCheck::Fails) {
+    streams.err << kPrefix << "note: " << pathText(digestFilePath(arguments.output))
+                << " is not this package's digest; pack with --sha256 to write it again, or remove it\n";
   }
   streams.out << "packed " << inputs.size() << " files (" << inputBytes << " bytes) into " << pathText(arguments.output)
               << " (" << image.size() << " bytes)\n";

@@ -14,6 +14,7 @@ struct PackArguments {
   bool storeEntries = false;
   bool storeIndex = false;
   bool best = false;
+  bool writeDigest = false;  // also write PACKAGE.sha256
 };
 int runPack(const PackArguments& arguments, const ToolStreams& streams);
 

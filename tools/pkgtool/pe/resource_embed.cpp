@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "package/package_digest.h"
 #include "pe/pe_image.h"
 #include "pe/pe_resources.h"
 
@@ -96,6 +97,15 @@ int embedPackage(std::span<const uint8_t> stub, std::span<const uint8_t> package
   }
   replaceResource(tree, packageType(), resourceId(kPackageResourceId), kPackageLanguage,
                   std::vector<uint8_t>(package.begin(), package.end()));
+  // The package's digest beside it, which the updater checks before it
+  // reads anything from the package.
+  DigestRecord digest;
+  if (!makePackageDigest(package, digest)) {
+    error = "cannot compute the SHA-256 digest of the package";
+    return 0;
+  }
+  replaceResource(tree, packageType(), resourceId(kDigestResourceId), kPackageLanguage,
+                  std::vector<uint8_t>(digest.begin(), digest.end()));
 
   const DataDirectory resources = readDataDirectory(stub, layout, kResourceDirectory);
   const int resourceSection = sectionStartingAt(layout, resources.rva);
@@ -175,7 +185,8 @@ int embedPackage(std::span<const uint8_t> stub, std::span<const uint8_t> package
   return 1;
 }
 
-int findEmbeddedPackage(std::span<const uint8_t> image, std::vector<uint8_t>& package, std::string& error) {
+int findEmbeddedPackage(std::span<const uint8_t> image, std::vector<uint8_t>& package, std::string& error,
+                        std::optional<std::vector<uint8_t>>* digest) {
   PeLayout layout;
   if (!readPeLayout(image, layout, error)) return 0;
   ResourceTree tree;
@@ -189,5 +200,10 @@ int findEmbeddedPackage(std::span<const uint8_t> image, std::vector<uint8_t>& pa
     return 0;
   }
   package = found->data;
+  if (digest != nullptr) {
+    const ResourceLanguage* record = findResource(tree, packageType(), resourceId(kDigestResourceId), kPackageLanguage);
+    digest->reset();
+    if (record != nullptr) digest->emplace(record->data);
+  }
   return 1;
 }
