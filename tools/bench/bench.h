@@ -11,6 +11,7 @@
 // skews the figures less. (<chrono> is left out: its unit suffixes do not
 // exist in code page 932, the execution character set of every target.)
 double cpuSeconds();
+double wallSeconds();  // for what is compared with wall-clock times outside
 inline double megabytesPerSecond(size_t bytes, double seconds) {
   return seconds > 0 ? static_cast<double>(bytes) / 1e6 / seconds : 0;
 }

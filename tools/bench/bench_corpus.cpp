@@ -134,7 +134,7 @@ std::vector<uint8_t> makeCompressedMedia(size_t size, uint32_t seed) {
 }  // namespace
 
 std::vector<uint8_t> textCorpus(size_t size) {
-  return filesUpTo(size, {"/usr/share/common-licenses", "/usr/include/c++"}, {""});
+  return filesUpTo(size, {"/usr/share/common-licenses", "/usr/include"}, {""});
 }
 
 std::vector<uint8_t> codeCorpus(size_t size) {

@@ -1,8 +1,8 @@
 // The benchmark's corpus: text, Windows PE code and game-like media, each
-// part built on its own so that its figures stand apart. Text and code come
-// from files every build machine has (the licence texts and C++ headers,
-// Wine's Windows DLLs), media is generated; all of it is the same from run
-// to run on the same machine.
+// part built on its own so that its figures stand apart. Text and code
+// come from files every build machine has (the licence texts and the C and
+// C++ headers, Wine's Windows DLLs), media is generated; all of it is the
+// same from run to run on the same machine.
 #pragma once
 
 #include <cstddef>

@@ -10,21 +10,30 @@
 //                                         writes the corpus parts as the
 //                                         files text.txt, code.dll and
 //                                         media.dat, for updates to measure
+//   package_bench decode-time FILE...     the seconds (median of 5) that the
+//                                         decoder takes for the files packed
+//                                         as pkgtool packs them, in all
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <time.h>
 
 #include "bench.h"
+#include "package/compressor.h"
+#include "package/decompressor.h"
 
-double cpuSeconds() {
+static double secondsOf(clockid_t clock) {
   timespec time{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
+  clock_gettime(clock, &time);
   return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) * 1e-9;
 }
+double cpuSeconds() { return secondsOf(CLOCK_PROCESS_CPUTIME_ID); }
+double wallSeconds() { return secondsOf(CLOCK_MONOTONIC); }
 
 namespace {
 
@@ -48,6 +57,33 @@ int writeCorpus(const std::string& folder, size_t textSize, size_t codeSize, siz
   return 0;
 }
 
+// The wall-clock seconds of decoding each file's stream whole, as the
+// updater decodes an entry, added up: what an update of these files spends
+// decoding, with nothing else.
+int printDecodeTime(const std::vector<std::string>& paths) {
+  double total = 0;
+  for (const std::string& path : paths) {
+    const std::vector<uint8_t> bytes = readWholeFile(path);
+    const std::vector<uint8_t> stream = compressStream(bytes, CompressionLevel::Default);
+    std::vector<uint8_t> output(bytes.size());
+    std::vector<double> seconds;
+    for (int round = 0; round < 5; ++round) {
+      const double start = wallSeconds();
+      size_t written = 0;
+      const int decoded = decompressStream(output, stream, &written);
+      seconds.push_back(wallSeconds() - start);
+      if (decoded != 1 || output != bytes) {
+        std::fprintf(stderr, "package_bench: %s does not round-trip\n", path.c_str());
+        return 1;
+      }
+    }
+    std::sort(seconds.begin(), seconds.end());
+    total += seconds[seconds.size() / 2];
+  }
+  std::printf("%.3f\n", total);
+  return 0;
+}
+
 size_t megabytesArgument(const char* text) { return static_cast<size_t>(std::strtoul(text, nullptr, 10)) * kMegabyte; }
 
 }  // namespace
@@ -68,8 +104,11 @@ int main(int argc, char** argv) {
     }
     return writeCorpus(argv[2], megabytesArgument(argv[3]), megabytesArgument(argv[4]), megabytesArgument(argv[5]));
   }
+  if (mode == "decode-time") return printDecodeTime(std::vector<std::string>(argv + 2, argv + argc));
   if (mode != "decode") {
-    std::fprintf(stderr, "usage: package_bench [decode [MB] [ROUNDS] | encode [file...] | corpus FOLDER TEXT_MB CODE_MB MEDIA_MB]\n");
+    std::fprintf(stderr,
+                 "usage: package_bench [decode [MB] [ROUNDS] | encode [file...] | corpus FOLDER TEXT_MB CODE_MB "
+                 "MEDIA_MB | decode-time FILE...]\n");
     return 2;
   }
   const size_t size = argc > 2 ? megabytesArgument(argv[2]) : 8 * kMegabyte;
