@@ -40,6 +40,7 @@ inline constexpr size_t kMaxStepOutput = 32 + 282;
 // historyStart, output beyond `end`, or input beyond the stream; nothing of
 // that token is written, and a run of literals stops at the first literal
 // that does not fit), or the pause. Reads nothing outside `stream` and
-// writes nothing outside [output.next, output.end); `cursor` and
-// `output.next` stand after the last token decoded.
+// writes nothing outside [output.next, output.end) (bytes past the final
+// `next` may have been used as scratch); `cursor` and `output.next` stand
+// after the last token decoded.
 TokenStop decodeTokens(TokenCursor& cursor, std::span<const uint8_t> stream, TokenOutput& output);
