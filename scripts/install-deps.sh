@@ -4,7 +4,7 @@
 # ja_JP.UTF-8 locale that gives Wine code page 932.
 set -euo pipefail
 
-packages=(cmake g++ g++-mingw-w64-x86-64-posix googletest libgtest-dev nettle-dev pkg-config wine64 wine locales xz-utils gzip)
+packages=(cmake g++ g++-mingw-w64-x86-64-posix googletest libgtest-dev nettle-dev pkg-config zlib1g-dev liblz4-dev wine64 wine locales xz-utils gzip)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

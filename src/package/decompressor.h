@@ -11,7 +11,8 @@
 // reaching before the output start, output beyond the destination, or input
 // exhausted before the end marker; nothing outside the two buffers is read or
 // written. `written` (may be null) receives the bytes written, on failure
-// too.
+// too; destination bytes past them may have been used as scratch. For a
+// stream decoded piece by piece, see stream_decoder.h.
 int decompressStream(std::span<uint8_t> destination, std::span<const uint8_t> source, size_t* written);
 
 // The short-match value that ends a stream (f = 1, b = 0xFF, x = 7).

@@ -1,12 +1,16 @@
 // The stream decoder: the worked example streams, the overlapping-copy fast
-// paths against a byte-wise copy, and malformed streams that must fail
-// without touching memory outside the two buffers (ASan watches).
+// paths against a byte-wise copy, malformed streams that must fail without
+// touching memory outside the two buffers (ASan watches), and every kind of
+// stream against the plain bit-serial decoder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <random>
 
-#include "package/decompressor.h"
+#include "package/bit_serial_decoder.h"
 #include "package/compressor.h"
+#include "package/decompressor.h"
 #include "package/token_stream.h"
 #include "stream_helpers.h"
 
@@ -96,21 +100,24 @@ std::vector<uint8_t> copyBytewise(std::vector<uint8_t> history, size_t distance,
   return history;
 }
 
-TEST(DecompressStream, MatchCopiesEqualTheForwardBytewiseCopyUpToTheEndOfTheDestination) {
-  // Every distance class of the fast paths (1, 2, 3, 4 and more) over every
-  // long-match length; the destination ends with the match, so a store past
-  // the match would leave the heap block.
+TEST(DecompressStream, MatchCopiesEqualTheForwardBytewiseCopyWithAndWithoutRoomPastTheMatch) {
+  // Every distance class of the copy (1, 2, 3, under 8, under 16, 16 and
+  // more) over every long-match length. With no room past the match a store
+  // past it would leave the heap block; with 15 bytes or more the wide moves
+  // run past the match's end, and the bytes past it must not count.
   const std::vector<size_t> distances = {1, 2, 3, 4, 5, 6, 7, 8, 9, 15, 16, 17, 100, 511, 512, 2048, 8192};
-  for (const size_t distance : distances) {
-    const std::vector<uint8_t> history = randomBytes(distance + 5, static_cast<uint32_t>(distance));
-    for (size_t length = kMinLongLength; length <= kMaxLongLength; ++length) {
-      TokenWriter writer;
-      for (const uint8_t byte : history) writeLiteral(writer, byte);
-      writeLongMatch(writer, static_cast<uint32_t>(distance), static_cast<uint32_t>(length));
-      const std::vector<uint8_t> expected = copyBytewise(history, distance, length);
-      const auto output = decodeExact(finishStream(writer), expected.size());
-      ASSERT_TRUE(output.has_value()) << "distance " << distance << " length " << length;
-      ASSERT_EQ(*output, expected) << "distance " << distance << " length " << length;
+  for (const size_t roomPast : {0, 14, 15, 64}) {
+    for (const size_t distance : distances) {
+      const std::vector<uint8_t> history = randomBytes(distance + 5, static_cast<uint32_t>(distance));
+      for (size_t length = kMinLongLength; length <= kMaxLongLength; ++length) {
+        TokenWriter writer;
+        for (const uint8_t byte : history) writeLiteral(writer, byte);
+        writeLongMatch(writer, static_cast<uint32_t>(distance), static_cast<uint32_t>(length));
+        const std::vector<uint8_t> expected = copyBytewise(history, distance, length);
+        const auto output = decodeExact(finishStream(writer), expected.size() + roomPast);
+        ASSERT_TRUE(output.has_value()) << "distance " << distance << " length " << length << " room " << roomPast;
+        ASSERT_EQ(*output, expected) << "distance " << distance << " length " << length << " room " << roomPast;
+      }
     }
   }
 }
@@ -218,6 +225,67 @@ TEST(DecompressStream, DenseStreamStaysWithinTheDocumentedExpansionBound) {
   ASSERT_TRUE(output.has_value());
   EXPECT_LT(output->size(), stream.size() * kMaxDecodedPerStreamByte);
   EXPECT_GT(output->size(), stream.size() * (kMaxDecodedPerStreamByte - 2));
+}
+
+struct Outcome {
+  int result;
+  size_t written;
+  std::vector<uint8_t> bytes;  // the first `written` bytes of the destination
+  bool operator==(const Outcome&) const = default;
+};
+
+Outcome decodeWith(decltype(&decompressStream) decoder, const std::vector<uint8_t>& stream, size_t capacity) {
+  std::unique_ptr<uint8_t[]> source(new uint8_t[stream.size()]);
+  std::copy(stream.begin(), stream.end(), source.get());
+  std::unique_ptr<uint8_t[]> destination(new uint8_t[capacity]);
+  size_t written = 0;
+  const int result = decoder(std::span<uint8_t>(destination.get(), capacity),
+                             std::span<const uint8_t>(source.get(), stream.size()), &written);
+  return {result, written, std::vector<uint8_t>(destination.get(), destination.get() + std::min(written, capacity))};
+}
+
+TEST(DecompressStream, DecodesEveryStreamExactlyAsTheBitSerialDecoder) {
+  // Same result, same count written and same bytes, also for a stream that
+  // is refused: the refusal falls on the same token and the bytes before it
+  // are the same. Streams of every token kind, the encoder's own at both
+  // levels, damaged copies of both, and random bytes; destinations exactly
+  // the decoded size, too small, and larger.
+  std::vector<std::vector<uint8_t>> streams;
+  std::vector<size_t> sizes;
+  for (uint32_t seed = 1; seed <= 12; ++seed) {
+    std::vector<uint8_t> output;
+    streams.push_back(randomTokenStream(500 + seed * 1500, seed, &output));
+    sizes.push_back(output.size());
+  }
+  for (const auto& input : {textLike(20000, 1), structuredBinary(20000, 2), runsOf(20000, 3), randomBytes(3000, 4)}) {
+    for (const CompressionLevel level : {CompressionLevel::Default, CompressionLevel::Best}) {
+      streams.push_back(compressStream(input, level));
+      sizes.push_back(input.size());
+    }
+  }
+  const size_t intact = streams.size();
+  for (size_t i = 0; i < intact * 20; ++i) {
+    streams.push_back(damagedStream(streams[i % intact], static_cast<uint32_t>(i)));
+    sizes.push_back(sizes[i % intact]);
+  }
+  for (uint32_t seed = 0; seed < 200; ++seed) {
+    streams.push_back(randomBytes(seed % 100, seed));
+    sizes.push_back(seed * 37 % 5000);
+  }
+
+  size_t accepted = 0;
+  size_t refused = 0;
+  for (size_t i = 0; i < streams.size(); ++i) {
+    for (const size_t capacity : {sizes[i], sizes[i] / 2, sizes[i] + 300}) {
+      const Outcome fast = decodeWith(decompressStream, streams[i], capacity);
+      const Outcome reference = decodeWith(decompressStreamBitSerial, streams[i], capacity);
+      ASSERT_EQ(fast, reference) << "stream " << i << " capacity " << capacity;
+      (fast.result == 1 ? accepted : refused) += 1;
+    }
+  }
+  // Both verdicts are well represented, so the comparison covers both.
+  EXPECT_GT(accepted, streams.size() / 4);
+  EXPECT_GT(refused, streams.size() / 2);
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 #include "stream_helpers.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <random>
 
 #include "package/decompressor.h"
+#include "package/token_stream.h"
 
 std::vector<uint8_t> hexBytes(const std::string& hex) {
   std::vector<uint8_t> bytes;
@@ -32,6 +35,69 @@ std::optional<std::vector<uint8_t>> decodeExact(const std::vector<uint8_t>& stre
   }
   if (written > capacity) return std::nullopt;
   return std::vector<uint8_t>(destination.get(), destination.get() + written);
+}
+
+std::vector<uint8_t> randomTokenStream(size_t size, uint32_t seed, std::vector<uint8_t>* output) {
+  std::mt19937 random(seed);
+  auto pick = [&](uint32_t low, uint32_t high) { return low + static_cast<uint32_t>(random() % (high - low + 1)); };
+  // Distance classes: the copy's special cases (1, 2, 3, under 8, under 16)
+  // and each offset code's range.
+  static const uint32_t kDistanceRanges[][2] = {{1, 1},      {2, 2},       {3, 3},       {4, 7},      {8, 15},
+                                               {16, 511},   {512, 1024},  {1025, 2048}, {2049, 4096}, {4097, 8192}};
+  TokenWriter writer;
+  std::vector<uint8_t>& bytes = *output;
+  bytes.clear();
+  while (bytes.size() < size) {
+    const uint32_t kind = random() % 10;
+    if (bytes.empty() || kind < 3) {
+      for (uint32_t run = pick(1, 40); run > 0; --run) {
+        const auto byte = static_cast<uint8_t>(random() % 8 == 0 ? random() : 'a' + random() % 4);
+        writeLiteral(writer, byte);
+        bytes.push_back(byte);
+      }
+      continue;
+    }
+    const auto& range = kDistanceRanges[random() % std::size(kDistanceRanges)];
+    const auto written = static_cast<uint32_t>(bytes.size());
+    if (range[0] > written) continue;
+    uint32_t length;
+    uint32_t distance;
+    if (kind < 5 && range[0] <= kMaxShortDistance) {
+      length = kShortMatchLength;
+      distance = pick(range[0], std::min({range[1], written, kMaxShortDistance}));
+      writeShortMatch(writer, distance);
+    } else {
+      length = random() % 4 == 0 ? pick(kMinLongLength, kMaxLongLength) : pick(kMinLongLength, 12);
+      distance = pick(range[0], std::min(range[1], written));
+      writeLongMatch(writer, distance, length);
+    }
+    for (uint32_t i = 0; i < length; ++i) bytes.push_back(bytes[bytes.size() - distance]);
+  }
+  return finishStream(writer);
+}
+
+std::vector<uint8_t> damagedStream(const std::vector<uint8_t>& stream, uint32_t seed) {
+  std::mt19937 random(seed);
+  std::vector<uint8_t> damaged = stream;
+  if (damaged.empty()) return damaged;
+  const size_t at = random() % damaged.size();
+  switch (random() % 4) {
+    case 0:
+      for (int flips = 1 + static_cast<int>(random() % 3); flips > 0; --flips) {
+        damaged[random() % damaged.size()] ^= static_cast<uint8_t>(1u << (random() % 8));
+      }
+      break;
+    case 1:
+      damaged.resize(at);
+      break;
+    case 2:
+      damaged.insert(damaged.begin() + static_cast<ptrdiff_t>(at), static_cast<uint8_t>(random()));
+      break;
+    default:
+      damaged.erase(damaged.begin() + static_cast<ptrdiff_t>(at));
+      break;
+  }
+  return damaged;
 }
 
 std::vector<uint8_t> randomBytes(size_t size, uint32_t seed) {

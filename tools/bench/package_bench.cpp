@@ -1,224 +1,118 @@
-// Prints, per file and in total, the size, the ratio and the speed of the
-// package stream encoder at both levels, the ratios of gzip -9 and xz -9 on
-// the same bytes, and the decoder's speed (MB of input, or of output for the
-// decoder, per CPU second). Figures only; nothing is judged.
+// The package stream format's figures. Figures only; nothing is judged.
 //
-//   package_bench [file...]   (no files: a built-in corpus of text, code and
-//                              generated game-like data)
-#include <cmath>
+//   package_bench [decode] [MB] [ROUNDS]  the decoders on a corpus of text, PE
+//                                         code and game-like media, MB each
+//                                         (default 8), ROUNDS rounds (15)
+//   package_bench encode [file...]        the encoder's ratio and speed
+//                                         against gzip -9 and xz -9 (no
+//                                         files: a built-in mixed corpus)
+//   package_bench corpus FOLDER TEXT_MB CODE_MB MEDIA_MB
+//                                         writes the corpus parts as the
+//                                         files text.txt, code.dll and
+//                                         media.dat, for updates to measure
+//   package_bench decode-time FILE...     the seconds (median of 5) that the
+//                                         decoder takes for the files packed
+//                                         as pkgtool packs them, in all
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
-#include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
 #include <time.h>
-#include <unistd.h>
 
+#include "bench.h"
 #include "package/compressor.h"
 #include "package/decompressor.h"
 
-namespace {
-
-struct Sample {
-  std::string name;
-  std::vector<uint8_t> bytes;
-};
-
-std::vector<uint8_t> readWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// 8-bit indexed sprite sheet: 32x32 tiles drawn from a small set, each tile
-// a few flat colours with outlines, laid out in a 1024-pixel-wide sheet.
-std::vector<uint8_t> makeSpriteSheet(size_t width, size_t height, uint32_t seed) {
-  std::mt19937 random(seed);
-  constexpr size_t kTile = 32;
-  std::vector<std::vector<uint8_t>> tiles(24, std::vector<uint8_t>(kTile * kTile));
-  for (auto& tile : tiles) {
-    const auto base = static_cast<uint8_t>(random() % 200);
-    for (size_t y = 0; y < kTile; ++y) {
-      for (size_t x = 0; x < kTile; ++x) {
-        const double dx = static_cast<double>(x) - 15.5;
-        const double dy = static_cast<double>(y) - 15.5;
-        const double radius = std::sqrt(dx * dx + dy * dy);
-        uint8_t colour = radius < 10 ? base : radius < 12 ? 1 : 0;  // body, outline, transparent
-        if (radius < 10 && (x + y) % 7 == 0) colour = static_cast<uint8_t>(base + 1);
-        tile[y * kTile + x] = colour;
-      }
-    }
-  }
-  std::vector<uint8_t> sheet(width * height);
-  for (size_t ty = 0; ty < height / kTile; ++ty) {
-    for (size_t tx = 0; tx < width / kTile; ++tx) {
-      const auto& tile = tiles[random() % tiles.size()];
-      const bool noisy = random() % 4 == 0;  // some tiles carry dithering
-      for (size_t y = 0; y < kTile; ++y) {
-        for (size_t x = 0; x < kTile; ++x) {
-          uint8_t pixel = tile[y * kTile + x];
-          if (noisy && pixel > 1 && random() % 3 == 0) pixel = static_cast<uint8_t>(pixel + random() % 3);
-          sheet[(ty * kTile + y) * width + tx * kTile + x] = pixel;
-        }
-      }
-    }
-  }
-  return sheet;
-}
-
-// 16-bit stereo PCM: a few tones with an envelope and a little noise.
-std::vector<uint8_t> makeAudio(size_t frames, uint32_t seed) {
-  std::mt19937 random(seed);
-  std::normal_distribution<double> noise(0.0, 60.0);
-  std::vector<uint8_t> bytes;
-  bytes.reserve(frames * 4);
-  for (size_t i = 0; i < frames; ++i) {
-    const double t = static_cast<double>(i) / 22050.0;
-    const double envelope = 0.5 + 0.5 * std::sin(t * 1.3);
-    const double wave = 6000 * std::sin(2 * M_PI * 440 * t) + 3000 * std::sin(2 * M_PI * 660 * t) +
-                        1500 * std::sin(2 * M_PI * 110 * t);
-    for (int channel = 0; channel < 2; ++channel) {
-      const auto sample = static_cast<int16_t>(envelope * wave * (channel ? 0.8 : 1.0) + noise(random));
-      bytes.push_back(static_cast<uint8_t>(sample));
-      bytes.push_back(static_cast<uint8_t>(static_cast<uint16_t>(sample) >> 8));
-    }
-  }
-  return bytes;
-}
-
-// Fixed-size records of a game's data tables: ids, flags, stats.
-std::vector<uint8_t> makeTables(size_t records, uint32_t seed) {
-  std::mt19937 random(seed);
-  std::vector<uint8_t> bytes;
-  for (size_t i = 0; i < records; ++i) {
-    const uint32_t fields[8] = {static_cast<uint32_t>(i), static_cast<uint32_t>(random() % 16), 100u + static_cast<uint32_t>(random() % 50),
-                                static_cast<uint32_t>(random() % 4) * 10, 0, 0xFFFFFFFFu, static_cast<uint32_t>(random() % 1000), 1};
-    for (const uint32_t field : fields) {
-      for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(field >> shift));
-    }
-  }
-  return bytes;
-}
-
-std::vector<Sample> builtInCorpus(const char* self) {
-  std::vector<Sample> samples;
-  for (const char* path : {"/usr/share/common-licenses/GPL-3", "/usr/include/c++/12/bits/stl_algo.h", "/usr/bin/xz",
-                           "/bin/bash"}) {
-    std::vector<uint8_t> bytes = readWholeFile(path);
-    if (!bytes.empty()) samples.push_back({path, std::move(bytes)});
-  }
-  samples.push_back({"package_bench (this program)", readWholeFile(self)});
-  samples.push_back({"sprites 1024x2048 8-bit", makeSpriteSheet(1024, 2048, 1)});
-  samples.push_back({"audio 16-bit stereo 20 s", makeAudio(22050 * 20, 2)});
-  samples.push_back({"data tables 32-byte records", makeTables(40000, 3)});
-  return samples;
-}
-
-// Bytes of `bytes` after `command` (reading a file, writing to stdout).
-size_t externalSize(const std::vector<uint8_t>& bytes, const char* command) {
-  char path[] = "/tmp/package_bench_XXXXXX";
-  const int fd = mkstemp(path);
-  if (fd < 0) return 0;
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  close(fd);
-  const std::string line = std::string(command) + " < " + path + " | wc -c";
-  size_t size = 0;
-  if (FILE* pipe = popen(line.c_str(), "r")) {
-    if (std::fscanf(pipe, "%zu", &size) != 1) size = 0;
-    pclose(pipe);
-  }
-  std::remove(path);
-  return size;
-}
-
-// Speeds are per second of this process's CPU time, so that other work on
-// the machine does not skew them. (<chrono> is left out: its unit suffixes do
-// not exist in code page 932, the execution character set of every target.)
-double now() {
+static double secondsOf(clockid_t clock) {
   timespec time{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
+  clock_gettime(clock, &time);
   return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) * 1e-9;
 }
-double secondsSince(double start) { return now() - start; }
+double cpuSeconds() { return secondsOf(CLOCK_PROCESS_CPUTIME_ID); }
+double wallSeconds() { return secondsOf(CLOCK_MONOTONIC); }
 
-double megabytesPerSecond(size_t bytes, double seconds) { return seconds > 0 ? bytes / 1e6 / seconds : 0; }
+namespace {
 
-struct Figures {
-  size_t size = 0, fast = 0, best = 0, gzip = 0, xz = 0;
-  double fastSeconds = 0, bestSeconds = 0, decodeSeconds = 0;
-  size_t decodedBytes = 0;
-};
+constexpr size_t kMegabyte = size_t{1} << 20;
 
-Figures measure(const std::vector<uint8_t>& bytes) {
-  Figures figures;
-  figures.size = bytes.size();
-  double start = now();
-  const std::vector<uint8_t> fast = compressStream(bytes, CompressionLevel::Default);
-  figures.fastSeconds = secondsSince(start);
-  figures.fast = fast.size();
-  start = now();
-  figures.best = compressStream(bytes, CompressionLevel::Best).size();
-  figures.bestSeconds = secondsSince(start);
-
-  // Decode the default stream for at least a quarter second.
-  std::vector<uint8_t> output(bytes.size());
-  start = now();
-  do {
-    size_t written = 0;
-    if (decompressStream(output, fast, &written) != 1 || written != bytes.size() || output != bytes) {
-      std::fprintf(stderr, "round trip failed\n");
-      std::exit(1);
+int writeCorpus(const std::string& folder, size_t textSize, size_t codeSize, size_t mediaSize) {
+  const CorpusPart files[] = {
+      {folder + "/text.txt", textCorpus(textSize)},
+      {folder + "/code.dll", codeCorpus(codeSize)},
+      {folder + "/media.dat", mediaCorpus(mediaSize)},
+  };
+  for (const CorpusPart& file : files) {
+    std::ofstream out(file.name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(file.bytes.data()), static_cast<std::streamsize>(file.bytes.size()));
+    if (!out) {
+      std::fprintf(stderr, "package_bench: cannot write %s\n", file.name.c_str());
+      return 1;
     }
-    figures.decodedBytes += written;
-  } while (secondsSince(start) < 0.25);
-  figures.decodeSeconds = secondsSince(start);
-
-  figures.gzip = externalSize(bytes, "gzip -9 -c");
-  figures.xz = externalSize(bytes, "xz -9 -c");
-  return figures;
+    std::printf("%s %zu\n", file.name.c_str(), file.bytes.size());
+  }
+  return 0;
 }
 
-double ratio(size_t part, size_t whole) { return whole ? 100.0 * static_cast<double>(part) / static_cast<double>(whole) : 0; }
-
-void printRow(const std::string& name, const Figures& f) {
-  std::printf("%-34.34s %10zu  %6.2f%% %7.1f  %6.2f%% %7.2f  %6.2f%% %6.2f%%  %8.1f\n", name.c_str(), f.size,
-              ratio(f.fast, f.size), megabytesPerSecond(f.size, f.fastSeconds), ratio(f.best, f.size),
-              megabytesPerSecond(f.size, f.bestSeconds), ratio(f.gzip, f.size), ratio(f.xz, f.size),
-              megabytesPerSecond(f.decodedBytes, f.decodeSeconds));
+// The wall-clock seconds of decoding each file's stream whole, as the
+// updater decodes an entry, added up: what an update of these files spends
+// decoding, with nothing else.
+int printDecodeTime(const std::vector<std::string>& paths) {
+  double total = 0;
+  for (const std::string& path : paths) {
+    const std::vector<uint8_t> bytes = readWholeFile(path);
+    const std::vector<uint8_t> stream = compressStream(bytes, CompressionLevel::Default);
+    std::vector<uint8_t> output(bytes.size());
+    std::vector<double> seconds;
+    for (int round = 0; round < 5; ++round) {
+      const double start = wallSeconds();
+      size_t written = 0;
+      const int decoded = decompressStream(output, stream, &written);
+      seconds.push_back(wallSeconds() - start);
+      if (decoded != 1 || output != bytes) {
+        std::fprintf(stderr, "package_bench: %s does not round-trip\n", path.c_str());
+        return 1;
+      }
+    }
+    std::sort(seconds.begin(), seconds.end());
+    total += seconds[seconds.size() / 2];
+  }
+  std::printf("%.3f\n", total);
+  return 0;
 }
+
+size_t megabytesArgument(const char* text) { return static_cast<size_t>(std::strtoul(text, nullptr, 10)) * kMegabyte; }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<Sample> samples;
-  for (int i = 1; i < argc; ++i) samples.push_back({argv[i], readWholeFile(argv[i])});
-  if (samples.empty()) samples = builtInCorpus(argv[0]);
-
-  std::printf("%-34s %10s  %-15s  %-15s  %-7s %-7s  %8s\n", "", "", "default", "best", "gzip -9", "xz -9", "decode");
-  std::printf("%-34s %10s  %7s %7s  %7s %7s  %7s %7s  %8s\n", "file", "bytes", "ratio", "MB/s", "ratio", "MB/s", "ratio",
-              "ratio", "MB/s");
-  Figures total;
-  for (const Sample& sample : samples) {
-    const Figures f = measure(sample.bytes);
-    printRow(sample.name, f);
-    total.size += f.size;
-    total.fast += f.fast;
-    total.best += f.best;
-    total.gzip += f.gzip;
-    total.xz += f.xz;
-    total.fastSeconds += f.fastSeconds;
-    total.bestSeconds += f.bestSeconds;
-    // Decode speed in total: weighted by each file's own time per byte.
-    total.decodedBytes += f.size;
-    total.decodeSeconds += f.decodeSeconds * static_cast<double>(f.size) / static_cast<double>(f.decodedBytes);
+  const std::string mode = argc > 1 ? argv[1] : "decode";
+  if (mode == "encode") {
+    std::vector<CorpusPart> samples;
+    for (int i = 2; i < argc; ++i) samples.push_back({argv[i], readWholeFile(argv[i])});
+    if (samples.empty()) samples = encoderSamples(argv[0]);
+    runEncoderBench(samples);
+    return 0;
   }
-  printRow("total", total);
+  if (mode == "corpus") {
+    if (argc != 6) {
+      std::fprintf(stderr, "usage: package_bench corpus FOLDER TEXT_MB CODE_MB MEDIA_MB\n");
+      return 2;
+    }
+    return writeCorpus(argv[2], megabytesArgument(argv[3]), megabytesArgument(argv[4]), megabytesArgument(argv[5]));
+  }
+  if (mode == "decode-time") return printDecodeTime(std::vector<std::string>(argv + 2, argv + argc));
+  if (mode != "decode") {
+    std::fprintf(stderr,
+                 "usage: package_bench [decode [MB] [ROUNDS] | encode [file...] | corpus FOLDER TEXT_MB CODE_MB "
+                 "MEDIA_MB | decode-time FILE...]\n");
+    return 2;
+  }
+  const size_t size = argc > 2 ? megabytesArgument(argv[2]) : 8 * kMegabyte;
+  const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 15;
+  runDecoderBench(corpusParts(size), rounds);
   return 0;
 }
