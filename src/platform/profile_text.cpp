@@ -136,11 +136,36 @@ std::string defaultText(const char* defaultValue) {
   return normalizeText(text);
 }
 
+// Steps to the next line at `at` that is a section or a key line, with its
+// number; false at the end of the text. `number` is the number of the line
+// at `at`.
+bool nextProfileLine(std::string_view text, size_t& at, uint32_t& number, ProfileLine& found) {
+  while (at < text.size()) {
+    const size_t end = std::min(text.find_first_of("\r\n", at), text.size());
+    const std::string_view line = trimSpace(text.substr(at, end - at));
+    const bool crLf = end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n';
+    at = end + (crLf ? 2 : 1);
+    const uint32_t lineNumber = number++;
+    if (line.empty()) continue;
+    if (const auto name = sectionName(line)) {
+      found = {lineNumber, true, *name, std::nullopt};
+    } else {
+      const KeyLine keyLine = parseKeyLine(line);
+      found = {lineNumber, false, keyLine.name, keyLine.value};
+    }
+    return true;
+  }
+  return false;
+}
+
 // The value of key in the first section named section; none when the section
 // or the key is missing or the key line has no '='.
 std::optional<std::string_view> findValue(std::string_view text, std::string_view section, std::string_view key) {
   bool inSection = namesMatch("", section);  // the keys before the first section line
-  for (const ProfileLine& line : listProfileLines(text)) {
+  size_t at = 0;
+  uint32_t number = 1;
+  ProfileLine line;
+  while (nextProfileLine(text, at, number, line)) {
     if (line.isSection) {
       if (inSection) return std::nullopt;  // only the first section of the name counts
       inSection = namesMatch(line.name, section);
@@ -263,38 +288,28 @@ std::string decodeProfileText(std::string_view fileText) {
 
 std::vector<ProfileLine> listProfileLines(std::string_view decodedText) {
   std::vector<ProfileLine> lines;
+  size_t at = 0;
   uint32_t number = 1;
-  for (size_t at = 0; at < decodedText.size(); ++number) {
-    const size_t end = std::min(decodedText.find_first_of("\r\n", at), decodedText.size());
-    const std::string_view line = trimSpace(decodedText.substr(at, end - at));
-    const bool crLf = end + 1 < decodedText.size() && decodedText[end] == '\r' && decodedText[end + 1] == '\n';
-    at = end + (crLf ? 2 : 1);
-    if (line.empty()) continue;
-    if (const auto name = sectionName(line)) {
-      lines.push_back({number, true, *name, std::nullopt});
-    } else {
-      const KeyLine keyLine = parseKeyLine(line);
-      lines.push_back({number, false, keyLine.name, keyLine.value});
-    }
-  }
+  ProfileLine line;
+  while (nextProfileLine(decodedText, at, number, line)) lines.push_back(line);
   return lines;
 }
 
-bool profileNamesMatch(std::string_view a, std::string_view b) {
-  const std::string first = normalizeText(a);
-  const std::string second = normalizeText(b);
-  return namesMatch(trimSpace(first), trimSpace(second));
-}
-
+bool profileNamesMatch(std::string_view a, std::string_view b) { return namesMatch(a, b); }
 
 uint32_t readProfileText(std::string_view fileText, const char* section, const char* key, const char* defaultValue,
                          char* buffer, uint32_t size) {
+  if (buffer == nullptr || size == 0) return 0;
+  return readDecodedProfileText(decodeProfileText(fileText), section, key, defaultValue, buffer, size);
+}
+
+uint32_t readDecodedProfileText(std::string_view text, const char* section, const char* key,
+                                const char* defaultValue, char* buffer, uint32_t size) {
   if (buffer == nullptr || size == 0) return 0;
   if (section == nullptr || key == nullptr) {
     buffer[0] = '\0';
     return 0;
   }
-  const std::string text = decodeProfileText(fileText);
   const std::string sectionWanted = normalizeText(section);
   const std::string keyWanted = normalizeText(key);
   const std::optional<std::string_view> value = findValue(text, trimSpace(sectionWanted), trimSpace(keyWanted));

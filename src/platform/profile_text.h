@@ -87,17 +87,22 @@ std::u16string decodeUnicodeProfile(std::string_view fileText);
 // character replaced as described above.
 std::string decodeProfileText(std::string_view fileText);
 
+// readProfileText for a text that decodeProfileText gave.
+uint32_t readDecodedProfileText(std::string_view decodedText, const char* section, const char* key,
+                                const char* defaultValue, char* buffer, uint32_t size);
+
 // One line of decoded text that the reader takes for a section or a key;
 // blank lines are not listed. The views point into the decoded text.
 struct ProfileLine {
-  uint32_t number;  // from 1; CR LF, LF and CR each end one line
-  bool isSection;
+  uint32_t number = 0;  // from 1; CR LF, LF and CR each end one line
+  bool isSection = false;
   std::string_view name;                  // trimmed, up to a zero byte
   std::optional<std::string_view> value;  // a key's value; none without '='
 };
 std::vector<ProfileLine> listProfileLines(std::string_view decodedText);
 
-// Whether two section or key names are the same name to the reader.
+// Whether two section or key names, as listProfileLines gives them (or plain
+// ASCII), are the same name to the reader.
 bool profileNamesMatch(std::string_view a, std::string_view b);
 
 // GetPrivateProfileStringA for a file that cannot be read (not one that is

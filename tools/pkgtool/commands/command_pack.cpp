@@ -118,18 +118,19 @@ bool readInputs(const std::vector<SourceFile>& files, const PackArguments& argum
   return true;
 }
 
-// The manifest's findings, as warnings: the package is still written.
-void warnAboutManifest(const std::vector<PackageInput>& inputs, const ToolStreams& streams) {
-  std::vector<std::string> names;
-  const PackageInput* manifest = nullptr;
+// The manifest's findings, shown as the check shows them; the package is
+// still written.
+void showManifestFindings(const std::vector<PackageInput>& inputs, const PackArguments& arguments,
+                          const ToolStreams& streams) {
+  std::vector<CheckedEntry> entries;
   for (const PackageInput& input : inputs) {
-    names.push_back(input.name);
-    if (compareNamesNoCase(input.name, "UPDATE.INI") == 0 && manifest == nullptr) manifest = &input;
+    entries.push_back({input.name, input.data.size(),
+                       std::string_view(reinterpret_cast<const char*>(input.data.data()), input.data.size())});
   }
-  if (manifest == nullptr) return;
-  const std::string_view text(reinterpret_cast<const char*>(manifest->data.data()), manifest->data.size());
-  for (const ManifestFinding& finding : checkManifest(text, names)) {
-    streams.err << kPrefix << "warning: " << formatFinding(finding) << '\n';
+  const CheckOutcome outcome = runManifestCheck(entries, false, pathText(arguments.folder), streams.err);
+  if (outcome.errors != 0 || outcome.warnings != 0) {
+    streams.err << kPrefix << "the check of UPDATE.INI found " << describeOutcome(outcome)
+                << "; the package is written all the same\n";
   }
 }
 
@@ -170,7 +171,7 @@ int runPack(const PackArguments& arguments, const ToolStreams& streams) {
 
   std::vector<PackageInput> inputs;
   if (!readInputs(files, arguments, streams, inputs)) return kExitFailure;
-  warnAboutManifest(inputs, streams);
+  showManifestFindings(inputs, arguments, streams);
 
   PackOptions options;
   options.compressIndex = !arguments.storeIndex;
