@@ -191,8 +191,8 @@ TEST(PackCommand, WarnsAboutTheManifestButStillPacks) {
   writeTimedFile(folder / "UPDATE.INI", kManifest + "UpdateFile04=GAME.EXE\r\n", kManifestTime);
   const ToolRun run = packFolder(folder, scratch.path / "p.pkg");
   EXPECT_EQ(run.code, 0);
-  EXPECT_EQ(run.err, pathText(folder) +
-                         "/UPDATE.INI:10: error: [UPDATE] UpdateFile03: missing or empty: the updater stops reading "
+  EXPECT_EQ(run.err, pathText(folder / "UPDATE.INI") +
+                         ":10: error: [UPDATE] UpdateFile03: missing or empty: the updater stops reading "
                          "UpdateFile lines here and never reads UpdateFile04\n"
                          "pkgtool pack: the check of UPDATE.INI found 1 error; the package is written all the same\n");
   EXPECT_TRUE(std::filesystem::exists(scratch.path / "p.pkg"));

@@ -139,7 +139,8 @@ void checkUnknownKey(CheckContext& context, const plat::ProfileLine& line, Secti
 }
 
 void closeSection(CheckContext& context, const SectionState& section) {
-  const std::string label = "[" + displayName(section.name) + "]: ";
+  std::string label(1, '[');  // appended: GCC 12 warns of a false overlap in "[" + text
+  label += displayName(section.name) + "]: ";
   const std::string keys = std::to_string(section.keys) + (section.keys == 1 ? " key" : " keys");
   if (section.kind == Section::Repeated) {
     addFinding(context, section.keys > 0 ? FindingLevel::Error : FindingLevel::Warning, section.line,

@@ -45,11 +45,18 @@ void addFileFinding(CheckContext& context, std::string file, FindingLevel level,
   context.findings.push_back({std::move(file), line, level, std::move(message)});
 }
 
+// Built by appending: GCC 12 warns of a false overlap in "[" + text.
 std::string keyLabel(std::string_view section, std::string_view key) {
-  return "[" + std::string(section) + "] " + std::string(key) + ": ";
+  std::string label(1, '[');
+  label.append(section).append("] ").append(key).append(": ");
+  return label;
 }
 
-std::string quotedText(std::string_view cp932) { return "\"" + displayName(cp932) + "\""; }
+std::string quotedText(std::string_view cp932) {
+  std::string quoted(1, '"');
+  quoted.append(displayName(cp932)).push_back('"');
+  return quoted;
+}
 
 int readAsUpdater(const CheckContext& context, const char* section, const char* key, char* buffer, uint32_t size) {
   std::memset(buffer, 0, size);
