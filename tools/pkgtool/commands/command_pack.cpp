@@ -122,12 +122,8 @@ bool readInputs(const std::vector<SourceFile>& files, const PackArguments& argum
 // still written.
 void showManifestFindings(const std::vector<PackageInput>& inputs, const PackArguments& arguments,
                           const ToolStreams& streams) {
-  std::vector<CheckedEntry> entries;
-  for (const PackageInput& input : inputs) {
-    entries.push_back({input.name, input.data.size(),
-                       std::string_view(reinterpret_cast<const char*>(input.data.data()), input.data.size())});
-  }
-  const CheckOutcome outcome = runManifestCheck(entries, false, pathText(arguments.folder), streams.err);
+  const CheckOutcome outcome =
+      runManifestCheck(checkedEntriesOf(inputs), false, pathText(arguments.folder), streams.err);
   if (outcome.errors != 0 || outcome.warnings != 0) {
     streams.err << kPrefix << "the check of UPDATE.INI found " << describeOutcome(outcome)
                 << "; the package is written all the same\n";
