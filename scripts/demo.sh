@@ -70,7 +70,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Text files of the samples are UTF-8; the updater reads code page 932.
+# Text files of the samples are UTF-8 with LF line ends; the updater reads
+# code page 932, and its agreement box breaks lines only at CR LF.
 # Fixed times make every run of the demo print the same listing.
 installed_time='2024-01-10 09:00:00 UTC'
 update_time='2024-06-01 12:00:00 UTC'
@@ -79,7 +80,7 @@ copy_sample() {
   mkdir -p "$to" || die "cannot make $to"
   cp -R "$from/." "$to/" || die "copying $from failed"
   while IFS= read -r -d '' file; do
-    iconv -f UTF-8 -t CP932 "$file" >"$file.cp932" || die "$file is not code page 932 text"
+    iconv -f UTF-8 -t CP932 "$file" | sed 's/\r*$/\r/' >"$file.cp932" || die "$file is not code page 932 text"
     mv "$file.cp932" "$file"
   done < <(find "$to" -type f \( -iname '*.ini' -o -iname '*.txt' \) -print0)
   find "$to" -exec touch -d "$when" {} +

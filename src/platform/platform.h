@@ -135,6 +135,13 @@ int computeSha256(const void* data, size_t size, uint8_t (&digest)[kSha256Size])
 // lstrcmpiA: 0 when the two strings are equal without regard to case.
 int compareNoCase(const char* a, const char* b);
 
+// WideCharToMultiByte with code page 932 for one UTF-16 unit: its one or two
+// bytes go to `out` and their count is returned. A unit that the code page
+// has no form for becomes the platform's best-fit character (é becomes e) or
+// '?'; a surrogate, paired or not, always becomes '?'. `exact`, when given,
+// is set to 1 when the unit has a form of its own, else to 0.
+uint32_t narrowUnicodeUnit(uint16_t unit, char (&out)[2], int* exact);
+
 // ---- profile files and registry ---------------------------------------------
 
 // GetPrivateProfileStringA(section, key, defaultValue, buffer, size, path).

@@ -4,6 +4,18 @@
 // it; the Win32 build calls the real function.
 //
 // The rules, as the platform applies them:
+// - Encoding: a file that starts with a UTF-8 byte-order mark (EF BB BF) is
+//   UTF-8, one that starts with FF FE is UTF-16 little-endian and one that
+//   starts with FE FF UTF-16 big-endian; the mark is dropped and the text is
+//   converted to code page 932 unit by unit (plat::narrowUnicodeUnit: best-fit
+//   characters or '?' where the code page has no form, one '?' for each
+//   half of a surrogate pair), before any of the rules below. A UTF-8 byte
+//   that cannot start or continue a sequence reads as U+FFFD; a sequence cut
+//   short, or broken at its second byte, reads as one U+FFFD for the bytes
+//   up to and including that second byte. A last odd byte of UTF-16 text is
+//   dropped. Any other file, UTF-16 without a mark too, is code page 932.
+//   (Windows itself recognises only the UTF-16 little-endian mark; this is
+//   the reading of the platform the parity table is measured on.)
 // - Lines end at a carriage return or a line feed (CR LF, LF, CR or the end of
 //   the text); blank lines are skipped. Each line is trimmed of white space
 //   (tab, line feed, vertical tab, form feed, carriage return, space and the
@@ -51,13 +63,47 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace plat {
 
 // GetPrivateProfileStringA for a file whose bytes are fileText.
 uint32_t readProfileText(std::string_view fileText, const char* section, const char* key, const char* defaultValue,
                          char* buffer, uint32_t size);
+
+// The encoding the reader takes a file to be in, by its byte-order mark.
+enum class ProfileEncoding { CodePage, Utf8, Utf16Le, Utf16Be };
+ProfileEncoding detectProfileEncoding(std::string_view fileText);
+
+// The UTF-16 units of a file with a byte-order mark (the mark dropped), as
+// the reader decodes them; empty for a code page file.
+std::u16string decodeUnicodeProfile(std::string_view fileText);
+
+// The code page 932 text the reader finds sections and keys in: the file
+// converted by its encoding, and every byte sequence that is no code page 932
+// character replaced as described above.
+std::string decodeProfileText(std::string_view fileText);
+
+// readProfileText for a text that decodeProfileText gave.
+uint32_t readDecodedProfileText(std::string_view decodedText, const char* section, const char* key,
+                                const char* defaultValue, char* buffer, uint32_t size);
+
+// One line of decoded text that the reader takes for a section or a key;
+// blank lines are not listed. The views point into the decoded text.
+struct ProfileLine {
+  uint32_t number = 0;  // from 1; CR LF, LF and CR each end one line
+  bool isSection = false;
+  std::string_view name;                  // trimmed, up to a zero byte
+  std::optional<std::string_view> value;  // a key's value; none without '='
+};
+std::vector<ProfileLine> listProfileLines(std::string_view decodedText);
+
+// Whether two section or key names, as listProfileLines gives them (or plain
+// ASCII), are the same name to the reader.
+bool profileNamesMatch(std::string_view a, std::string_view b);
 
 // GetPrivateProfileStringA for a file that cannot be read (not one that is
 // merely absent: that reads as an empty text): the default as it is.

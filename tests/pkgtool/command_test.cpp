@@ -14,7 +14,7 @@ namespace {
 
 const std::string kManifest =
     "[SETUP]\r\nCompanyName=Maker\r\nGameTitle=Game\r\nGameClass=GameWindow\r\nGameDir=Game\r\n"
-    "[UPDATE]\r\nUpdateFile00=GAME.EXE\r\nUpdateFile01=d,DATA.BIN\r\n";
+    "[UPDATE]\r\nUpdateFile00=GAME.EXE\r\nUpdateFile01=d,DATA.BIN\r\nUpdateFile02=日本語.txt\r\n";
 
 const FileTicks kDataTime = ticksAt(2026, 12, 11, 18, 20, 0);
 const FileTicks kGameTime = ticksAt(2024, 2, 29, 12, 34, 56, 7654321);
@@ -188,10 +188,14 @@ TEST(PackCommand, SkipsSubfoldersWithANote) {
 TEST(PackCommand, WarnsAboutTheManifestButStillPacks) {
   ScratchFolder scratch;
   const std::filesystem::path folder = makeGameFolder(scratch);
-  writeTimedFile(folder / "UPDATE.INI", kManifest + "UpdateFile03=GAME.EXE\r\n", kManifestTime);
+  writeTimedFile(folder / "UPDATE.INI", kManifest + "UpdateFile04=GAME.EXE\r\n", kManifestTime);
   const ToolRun run = packFolder(folder, scratch.path / "p.pkg");
   EXPECT_EQ(run.code, 0);
-  EXPECT_NE(run.err.find("warning: [UPDATE] UpdateFile02:"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err, pathText(folder / "UPDATE.INI") +
+                         ":10: error: [UPDATE] UpdateFile03: missing or empty: the updater stops reading "
+                         "UpdateFile lines here and never reads UpdateFile04\n"
+                         "pkgtool pack: the check of UPDATE.INI found 1 error; the package is written all the same\n");
+  EXPECT_TRUE(std::filesystem::exists(scratch.path / "p.pkg"));
 }
 
 // The package's bytes with the first entry's stored data zeroed: a stream
@@ -312,7 +316,7 @@ TEST(ExtractCommand, ReplacesAnExistingFileWhole) {
 TEST(CheckCommand, ReadsTheManifestOfAPackageOrOfAnExecutable) {
   ScratchFolder scratch;
   const std::filesystem::path folder = makeGameFolder(scratch);
-  writeTimedFile(folder / "UPDATE.INI", kManifest + "UpdateFile02=u ,GAME.EXE\r\n", kManifestTime);
+  writeTimedFile(folder / "UPDATE.INI", kManifest + "UpdateFile03=u ,GAME.EXE\r\n", kManifestTime);
   const std::filesystem::path package = scratch.path / "update.pkg";
   ASSERT_EQ(packFolder(folder, package).code, 0);
   const std::filesystem::path stub = scratch.path / "updater.exe";
@@ -325,13 +329,42 @@ TEST(CheckCommand, ReadsTheManifestOfAPackageOrOfAnExecutable) {
   for (const std::filesystem::path& input : {package, exe}) {
     const ToolRun check = runTool({"check", pathArgument(input)});
     EXPECT_EQ(check.code, 1) << pathText(input);
-    EXPECT_TRUE(check.out.starts_with("[UPDATE] UpdateFile02: the mode \"u \"")) << check.out;
+    EXPECT_TRUE(check.out.starts_with("UPDATE.INI:10: warning: [UPDATE] UpdateFile03: the mode \"u \"")) << check.out;
+    EXPECT_TRUE(check.out.ends_with(pathText(input) + ": 1 error, 2 warnings\n")) << check.out;
   }
   const std::filesystem::path bare = scratch.path / "bare.pkg";
   writeBytes(bare, makePackage({{"GAME.EXE", bytesOf("x"), 1}}));
   const ToolRun none = runTool({"check", pathArgument(bare)});
   EXPECT_EQ(none.code, 1);
-  EXPECT_NE(none.out.find("UPDATE.INI: missing"), std::string::npos) << none.out;
+  EXPECT_NE(none.out.find("UPDATE.INI:1: error: missing from the package"), std::string::npos) << none.out;
+}
+
+TEST(CheckCommand, FailsOnWarningsOnlyWhenStrict) {
+  ScratchFolder scratch;
+  const std::filesystem::path folder = makeGameFolder(scratch);
+  writeTimedFile(folder / "Thumbs.db", "x", kTextTime);
+  const std::filesystem::path package = scratch.path / "update.pkg";
+  ASSERT_EQ(packFolder(folder, package).code, 0);
+  struct Case {
+    std::vector<std::string> arguments;
+    int code;
+    std::string level;
+    std::string closing;
+  };
+  const Case cases[] = {
+      {{"check", pathArgument(package)}, 0, "warning", "1 warning"},
+      {{"check", "--strict", pathArgument(package)}, 1, "error", "1 error"},
+      {{"check", pathArgument(package), "--strict"}, 1, "error", "1 error"},
+  };
+  for (const Case& each : cases) {
+    const ToolRun check = runTool(each.arguments);
+    EXPECT_EQ(check.code, each.code) << check.out;
+    EXPECT_EQ(check.out, "UPDATE.INI:6: " + each.level +
+                             ": [UPDATE]: no line, agreement or intro uses the package entry \"Thumbs.db\", which looks "
+                             "like a thumbnail cache that Windows Explorer leaves: remove it from the update folder\n" +
+                             pathText(package) + ": " + each.closing + "\n");
+    EXPECT_EQ(check.err, "");
+  }
 }
 
 TEST(EmbedCommand, EmbedsOnlySoundPackagesIntoExecutables) {

@@ -57,6 +57,10 @@ run 0 verify "$work/update.pkg"
 expect_in "$work/out" "sound, 4 entries"
 run 0 check "$work/update.pkg"
 [[ -s $work/err ]] && fail "verify or check wrote to stderr: $(cat "$work/err")"
+expect_in "$work/out" 'UPDATE.INI:6: warning: [UPDATE]: no line, agreement or intro uses the package entry "日本語.txt"'
+expect_in "$work/out" "update.pkg: 1 warning"
+run 1 check --strict "$work/update.pkg"
+expect_in "$work/out" 'UPDATE.INI:6: error: [UPDATE]: no line'
 
 run 0 extract "$work/update.pkg" -C "$work/out-all"
 for name in DATA.BIN GAME.EXE UPDATE.INI 日本語.txt; do
@@ -110,10 +114,11 @@ expect_in "$work/err" "inside the folder"
 
 printf '[SETUP]\r\nCompanyName=Maker\r\nGameTitle=Game\r\nGameClass=GameWindow\r\n[UPDATE]\r\nUpdateFile00=GAME.EXE\r\nUpdateFile02=GAME.EXE\r\n' >"$game/UPDATE.INI"
 run 0 pack "$game" -o "$work/gap.pkg"
-expect_in "$work/err" "warning: [SETUP] GameDir: missing"
+expect_in "$work/err" "game/UPDATE.INI:1: error: [SETUP] GameDir: missing"
+expect_in "$work/err" "the package is written all the same"
 run 1 check "$work/gap.pkg"
-expect_in "$work/out" "[SETUP] GameDir: missing or empty"
-expect_in "$work/out" "[UPDATE] UpdateFile01: missing or empty"
+expect_in "$work/out" "UPDATE.INI:1: error: [SETUP] GameDir: missing or empty"
+expect_in "$work/out" "UPDATE.INI:7: error: [UPDATE] UpdateFile01: missing or empty"
 
 # ---- the command line ----------------------------------------------------------
 run 2

@@ -25,7 +25,7 @@ constexpr const char* kOverview =
     "        check the package against its digest and decode every entry\n"
     "  embed --stub UPDATER.EXE --package PACKAGE -o OUT.EXE\n"
     "        write a copy of the updater that carries PACKAGE\n"
-    "  check PACKAGE|EXE\n"
+    "  check [--strict] PACKAGE|EXE\n"
     "        read UPDATE.INI as the updater will and list what would go wrong\n"
     "\n"
     "list, extract, verify and check also read the package inside an updater .exe,\n"
@@ -117,14 +117,18 @@ const std::vector<CommandSyntax>& commandSyntaxes() {
        0,
        0},
       {"check",
-       "usage: pkgtool check PACKAGE|EXE\n"
+       "usage: pkgtool check [--strict] PACKAGE|EXE\n"
        "\n"
-       "Reads the package's UPDATE.INI the way the updater will and prints one line\n"
-       "per finding, naming its key: missing required keys, gaps in the numbered\n"
-       "lists, entries missing from the package, names that leave their folder, mode\n"
-       "letters spoiled by a blank, over-long fields, disc numbers outside 1 to 9,\n"
-       "numbers that are no numbers. Exit 0 when there is none, 1 otherwise.\n",
-       {},
+       "Reads the package's UPDATE.INI, and the agreement and intro texts it names,\n"
+       "the way the updater will, and prints one line per finding:\n"
+       "FILE:LINE: error|warning: text. Errors are what the updater will get wrong\n"
+       "(it stops, a write fails, a line is never read, a text is shown garbled);\n"
+       "warnings are probable mistakes (an unknown key, an entry no line uses, too\n"
+       "little disk space asked for). A closing line counts them. Exit 1 when there\n"
+       "is an error, else 0.\n"
+       "\n"
+       "  --strict              warnings count as errors\n",
+       {{{"--strict"}, false}},
        1,
        1},
   };
@@ -233,7 +237,10 @@ int dispatch(const CommandSyntax& syntax, const ParsedCommand& parsed, const Too
     arguments.output = pathFromUtf8(values.at("-o"));
     return runEmbed(arguments, streams);
   }
-  return runCheck(pathFromUtf8(parsed.positional[0]), streams);
+  CheckArguments arguments;
+  arguments.package = pathFromUtf8(parsed.positional[0]);
+  arguments.strict = values.contains("--strict");
+  return runCheck(arguments, streams);
 }
 
 }  // namespace

@@ -120,18 +120,15 @@ bool readInputs(const std::vector<SourceFile>& files, const PackArguments& argum
   return true;
 }
 
-// The manifest's findings, as warnings: the package is still written.
-void warnAboutManifest(const std::vector<PackageInput>& inputs, const ToolStreams& streams) {
-  std::vector<std::string> names;
-  const PackageInput* manifest = nullptr;
-  for (const PackageInput& input : inputs) {
-    names.push_back(input.name);
-    if (compareNamesNoCase(input.name, "UPDATE.INI") == 0 && manifest == nullptr) manifest = &input;
-  }
-  if (manifest == nullptr) return;
-  const std::string_view text(reinterpret_cast<const char*>(manifest->data.data()), manifest->data.size());
-  for (const ManifestFinding& finding : checkManifest(text, names)) {
-    streams.err << kPrefix << "warning: " << formatFinding(finding) << '\n';
+// The manifest's findings, shown as the check shows them; the package is
+// still written.
+void showManifestFindings(const std::vector<PackageInput>& inputs, const PackArguments& arguments,
+                          const ToolStreams& streams) {
+  const CheckOutcome outcome =
+      runManifestCheck(checkedEntriesOf(inputs), false, pathText(arguments.folder), streams.err);
+  if (outcome.errors != 0 || outcome.warnings != 0) {
+    streams.err << kPrefix << "the check of UPDATE.INI found " << describeOutcome(outcome)
+                << "; the package is written all the same\n";
   }
 }
 
@@ -172,7 +169,7 @@ int runPack(const PackArguments& arguments, const ToolStreams& streams) {
 
   std::vector<PackageInput> inputs;
   if (!readInputs(files, arguments, streams, inputs)) return kExitFailure;
-  warnAboutManifest(inputs, streams);
+  showManifestFindings(inputs, arguments, streams);
 
   PackOptions options;
   options.compressIndex = !arguments.storeIndex;

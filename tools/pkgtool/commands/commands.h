@@ -36,4 +36,8 @@ struct EmbedArguments {
 };
 int runEmbed(const EmbedArguments& arguments, const ToolStreams& streams);
 
-int runCheck(const std::filesystem::path& packageOrExecutable, const ToolStreams& streams);
+struct CheckArguments {
+  std::filesystem::path package;  // a package, or an updater .exe that carries one
+  bool strict = false;            // warnings count as errors
+};
+int runCheck(const CheckArguments& arguments, const ToolStreams& streams);
