@@ -752,11 +752,21 @@ TEST_F(HostSimInput, KeysFollowTheFocusAndTheDefaultButton) {
   hostsim::runStep([] {
     const plat::Window window = hostsim::lastDialog()->window;
     plat::enableControl(window, 2, 1);
-    plat::focusControl(window, 2);
-    plat::showControl(window, 2, 0);  // the focus goes to the dialog itself
+    plat::focusControl(window, 2);    // the default button too
+    plat::showControl(window, 2, 0);  // the focus goes on to the first tab stop
   });
-  hostsim::pressKey(Key::Enter);       // no focused button: the default id, 1
-  hostsim::pressKey(Key::Escape);      // 2
+  expectFocus(1);
+  hostsim::pressKey(Key::Enter);       // 1 is focused but not the default: the default id, 1
+  hostsim::runStep([] {
+    const plat::Window window = hostsim::lastDialog()->window;
+    plat::showControl(window, 2, 1);
+    plat::focusControl(window, 2);
+    plat::enableControl(window, 1, 0);
+    plat::showControl(window, 2, 0);  // no tab stop left: the dialog keeps the focus
+  });
+  expectFocus(0);
+  hostsim::pressKey(Key::Enter);       // the default id, 1, is disabled: nothing
+  hostsim::pressKey(Key::Escape);      // the dialog has the keyboard: 2
   hostsim::clickCloseBox();            // the close message, then a posted 2
   endNow();
   EXPECT_EQ(plat::runModalDialog(nullptr, 100, nullptr, inputProc, 0), 0);

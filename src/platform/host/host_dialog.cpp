@@ -387,10 +387,13 @@ void showControl(Window dialogWindow, int id, int show) {
   hostsim::ControlState* control = controlOf(dialogOf(dialogWindow, "showControl"), id);
   if (!control) return;
   control->visible = show != 0;
-  // Hiding the focused window hands the focus to its parent, the dialog.
+  // Hiding the focused window hands the focus to its parent, the dialog,
+  // which passes it on to its first tab stop, or keeps it without one.
   if (!control->visible && control->focused) {
-    control->focused = false;
-    world().openDialog->focusOnDialog = true;
+    hostsim::DialogRecord& dialog = *openRecord();
+    const size_t next = nextTabStop(dialog, kNoControl);
+    setFocus(dialog, next);
+    world().openDialog->focusOnDialog = next == kNoControl;
   }
 }
 

@@ -216,7 +216,8 @@ void sendCommandUntimed(uintptr_t wParam, When when = {});
 //   moment it was posted.
 // Focus: clicking a button focuses it; focusControl moves the focus like
 // WM_NEXTDLGCTL (a push button becomes the default); disabling the focused
-// control leaves the focus nowhere; hiding it moves the focus to the dialog.
+// control leaves the focus nowhere; hiding it moves the focus to the first
+// tab stop, or to the dialog itself when there is none.
 enum class Key { Enter, Escape, Tab, Space, AltF4 };
 void pressKey(Key key, When when = {});
 void clickCloseBox(When when = {});
