@@ -79,6 +79,7 @@ struct UpdaterState {
   plat::Window ownerWindow = nullptr;
   int32_t busy = 0;
   int32_t page = 0;
+  uint32_t pageShownAt = 0;  // tick count when the wizard's current page was up
 
   // Update lists, rebuilt by every update run.
   std::array<UpdateEntry, kMaxListEntries> updateEntries = {};

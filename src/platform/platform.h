@@ -190,6 +190,7 @@ inline constexpr const char* kDialogClass = "#32770";
 void bringWindowToFront(Window window);
 
 // Dialog messages the wizard handles.
+inline constexpr uint32_t kMsgClose = 0x0010;  // the close box, Alt+F4, the system menu's Close
 inline constexpr uint32_t kMsgSetCursor = 0x0020;
 inline constexpr uint32_t kMsgInitDialog = 0x0110;
 inline constexpr uint32_t kMsgCommand = 0x0111;
@@ -206,9 +207,24 @@ void endDialog(Window window, intptr_t result);
 void setControlText(Window dialog, int id, const char* text);   // SetDlgItemTextA
 void enableControl(Window dialog, int id, int enable);          // EnableWindow(GetDlgItem)
 void showControl(Window dialog, int id, int show);              // ShowWindow(GetDlgItem, SW_SHOW/SW_HIDE)
-void focusControl(Window dialog, int id);                       // SetFocus(GetDlgItem)
+// Moves the keyboard focus to the control the dialog manager's way
+// (WM_NEXTDLGCTL): a push button that gets the focus also becomes the default
+// button, so Enter presses it. A disabled or missing control gets nothing.
+void focusControl(Window dialog, int id);
+int isControlEnabled(Window dialog, int id);                    // IsWindowEnabled(GetDlgItem)
+int isControlFocused(Window dialog, int id);                    // GetFocus() == GetDlgItem
 void checkRadioButton(Window dialog, int first, int last, int checked);  // CheckRadioButton
 void setWindowTitle(Window window, const char* text);           // SetWindowTextA
+
+// Time of input, in milliseconds of GetTickCount (wrapping after 49.7 days).
+// getInputTime (GetMessageTime) is when the message being handled was made:
+// for a click or a key, the moment the user made it, even when it waited in
+// the queue while the program was busy; for a posted message, when it was
+// posted.
+uint32_t getInputTime();
+uint32_t getTickCount();
+// GetDoubleClickTime: the longest gap between the two clicks of a double-click.
+uint32_t getDoubleClickTime();
 
 enum class CursorShape { Arrow, Wait };
 // SetCursor(LoadCursorA(nullptr, IDC_ARROW / IDC_WAIT)).

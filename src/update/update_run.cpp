@@ -39,6 +39,7 @@
 
 #include "core/notices.h"
 #include "core/text.h"
+#include "core/wizard_buttons.h"
 #include "package/package_reader.h"
 #include "settings/profile_reader.h"
 #include "update/disc_copy.h"
@@ -75,16 +76,16 @@ int checkDiskSpace(const UpdaterState& state, plat::Window window) {
   setStatusLine(window, "ディスク容量が足りません。\r%s ドライブに %llu バイトの空き容量が必要です", drive,
                 static_cast<unsigned long long>(requiredBytes - freeToCaller));
   plat::enableControl(window, kIdBack, 1);
-  plat::enableControl(window, kIdNext, 0);
+  disableWizardButton(window, kIdNext);  // a focused Next hands the focus to Back
   plat::enableControl(window, kIdCancelButton, 1);
   return 0;
 }
 
 void enterRunningState(plat::Window window) {
   setStatusLine(window, "アップデートを実行しています");
-  plat::enableControl(window, kIdBack, 0);
-  plat::enableControl(window, kIdNext, 0);
-  plat::enableControl(window, kIdCancelButton, 0);
+  disableWizardButton(window, kIdBack);
+  disableWizardButton(window, kIdNext);
+  disableWizardButton(window, kIdCancelButton);
   plat::setCursorShape(plat::CursorShape::Wait);
 }
 

@@ -2,7 +2,10 @@
 # RequiredDiskSpace=-1 (4 GiB - 1 as an unsigned amount) on a drive with
 # less free space: the refusal in the status line with the shortfall printed
 # as an unsigned number, Back and Cancel enabled, Next disabled, nothing
-# written; Back leads to the confirmation page and Next checks again.
+# written; Back leads to the confirmation page and Next checks again. The
+# keyboard keeps working on the way: the refusal hands the focus from the
+# disabled Next to Back, Back hands it to Next, Tab reaches 中止 and Escape
+# interrupts.
 #
 # The install folder needs a drive with less than 4 GiB free. The scenario
 # makes one: a small tmpfs mounted in a private mount namespace (unshare)
@@ -61,16 +64,21 @@ expect-text 1001 \"ディスク容量が足りません。\r$drive ドライブ�
 expect-enabled 4 1
 expect-enabled 1 0
 expect-enabled 2 1
-press 4
+expect-focus 4
+key enter
 expect-text 1001 \"アップデートを実行します\"
 expect-enabled 4 0
 expect-enabled 1 1
 expect-enabled 2 1
-press 1
+expect-focus 1
+key enter
 expect-text 1001 \"ディスク容量が足りません。\r$drive ドライブに $shortfall バイトの空き容量が必要です\"
 expect-enabled 4 1
 expect-enabled 1 0
-press 2
+expect-focus 4
+key tab
+expect-focus 2
+key escape
 expect-box \"$caption\" \"$interrupted\"
 answer ok
 expect-exit 0

@@ -5,7 +5,12 @@
 // It starts PROGRAM (at the script's first `start`, or before the first step
 // when the script has none) and follows SCRIPT step by step: it waits for the
 // wizard and the message boxes by caption, reads their texts and states, and
-// clicks as a person does, by posting the button's command to the window.
+// acts as a person does: `press` posts the button's command to the window;
+// `click`, `double-click`, `key` and `click-close` are real mouse and key
+// input (SendInput) that the system hit-tests and routes to the focus. Like a
+// person, the robot reads a page before it acts on it: every one of these
+// steps first waits until the window has shown the same for longer than the
+// double-click time.
 // A step that does not come true within its time limit fails the scenario
 // with the step and what the screen shows; the robot then ends the programs
 // it started. Exit code: 0 when every step held, 1 when one failed, 2 on a
@@ -24,8 +29,13 @@
 //   expect-visible ID 0|1         visible state
 //   expect-absent ID              the current window has no such control
 //   expect-focus ID               that control has the keyboard focus
-//   press ID                      wait until the button is visible and enabled, then click it
+//   press ID                      wait until the button is visible and enabled, then post its command
 //   post-command ID               post the command even to a disabled button
+//   click ID                      wait as press does, then click the button with the mouse
+//   double-click ID               likewise, two clicks 100 ms apart
+//   key NAME                      press a key in the current window: enter, escape, tab,
+//                                 space or alt+f4
+//   click-close                   click the current window's close box
 //   make-window CLASS TITLE [hidden]  create a top-level window (the running game)
 //   close-window [TITLE]          destroy the last made window (or the one with TITLE)
 //   expect-game-visible TITLE 0|1 visible state of a window made by the robot
@@ -47,6 +57,7 @@
 #include <string>
 #include <vector>
 
+#include "robot_input.h"
 #include "robot_screen.h"
 #include "robot_script.h"
 
@@ -351,7 +362,33 @@ bool signalOutside(Robot& robot, const ScriptStep& step) {
   return true;
 }
 
-bool pressButton(Robot& robot, const ScriptStep& step, bool evenDisabled) {
+// Waits until the current window has shown the same for longer than the
+// double-click time: a person reads a page before acting on it, and the
+// wizard ignores input that comes sooner after a page change.
+bool waitForStillScreen(Robot& robot, const ScriptStep& step) {
+  const ULONGLONG stillFor = GetDoubleClickTime() + 100;
+  std::wstring last;
+  ULONGLONG since = 0;
+  return waitUntil(robot, step, [&] {
+    if (robot.current == nullptr || !IsWindow(robot.current)) {
+      robot.seen = L"no current window";
+      return false;
+    }
+    std::wstring screen = describeDialog(robot.current, false);
+    ULONGLONG now = GetTickCount64();
+    if (screen != last || since == 0) {
+      last = screen;
+      since = now;
+    }
+    if (now - since >= stillFor) return true;
+    robot.seen = L"the window keeps changing";
+    return false;
+  });
+}
+
+// Waits until the button can be pressed and the screen is still; null when
+// that does not come true.
+HWND readyButton(Robot& robot, const ScriptStep& step, bool evenDisabled) {
   HWND control = nullptr;
   bool ready = waitUntil(robot, step, [&] {
     control = currentControl(robot, step.args[0]);
@@ -362,12 +399,62 @@ bool pressButton(Robot& robot, const ScriptStep& step, bool evenDisabled) {
     else return true;
     return false;
   });
-  if (!ready) return false;
+  if (!ready || !waitForStillScreen(robot, step)) return nullptr;
   printScreen(robot);
+  return control;
+}
+
+bool pressButton(Robot& robot, const ScriptStep& step, bool evenDisabled) {
+  HWND control = readyButton(robot, step, evenDisabled);
+  if (control == nullptr) return false;
   if (robot.print) say(L"> press [" + readControlText(control) + L"]\n");
   int id = GetDlgCtrlID(control) & 0xFFFF;
   PostMessageW(robot.current, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(control));
   return true;
+}
+
+bool toFront(Robot& robot) {
+  if (bringToFront(robot.current)) return true;
+  robot.seen = L"the window does not come to the foreground";
+  return false;
+}
+
+bool clickButton(Robot& robot, const ScriptStep& step, int count) {
+  HWND control = readyButton(robot, step, false);
+  if (control == nullptr || !toFront(robot)) return false;
+  if (robot.print) say(std::wstring(count == 2 ? L"> double-click [" : L"> click [") + readControlText(control) + L"]\n");
+  if (clickAt(centreOf(control), count, 100)) return true;
+  robot.seen = L"the system refused the mouse input";
+  return false;
+}
+
+bool pressKey(Robot& robot, const ScriptStep& step) {
+  if (!isKeyName(step.args[0])) {
+    robot.seen = L"no such key (enter, escape, tab, space, alt+f4)";
+    return false;
+  }
+  if (!waitForStillScreen(robot, step)) return false;
+  printScreen(robot);
+  if (!toFront(robot)) return false;
+  if (robot.print) say(L"> key " + step.args[0] + L"\n");
+  if (pressNamedKey(step.args[0])) return true;
+  robot.seen = L"the system refused the key input";
+  return false;
+}
+
+bool clickCloseBox(Robot& robot, const ScriptStep& step) {
+  if (!waitForStillScreen(robot, step)) return false;
+  printScreen(robot);
+  if (!toFront(robot)) return false;
+  POINT point{};
+  if (!findCloseBox(robot.current, point)) {
+    robot.seen = L"the window has no close box";
+    return false;
+  }
+  if (robot.print) say(L"> click the close box\n");
+  if (clickAt(point, 1, 0)) return true;
+  robot.seen = L"the system refused the mouse input";
+  return false;
 }
 
 bool answerBox(Robot& robot, const ScriptStep& step) {
@@ -528,6 +615,10 @@ bool runStep(Robot& robot, const ScriptStep& step) {
   }
   if (command == L"press") return pressButton(robot, step, false);
   if (command == L"post-command") return pressButton(robot, step, true);
+  if (command == L"click") return clickButton(robot, step, 1);
+  if (command == L"double-click") return clickButton(robot, step, 2);
+  if (command == L"key") return pressKey(robot, step);
+  if (command == L"click-close") return clickCloseBox(robot, step);
   if (command == L"make-window") return makeWindow(robot, step);
   if (command == L"close-window") return closeWindow(robot, step);
   if (command == L"expect-game-visible") {

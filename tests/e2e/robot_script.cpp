@@ -16,7 +16,8 @@ constexpr ScriptCommand kCommands[] = {
     {L"post-command", 1, 1},   {L"make-window", 2, 3},    {L"close-window", 0, 1},
     {L"expect-game-visible", 2, 2}, {L"count-windows", 2, 2}, {L"signal", 1, 1},
     {L"wait-file", 1, 1},      {L"sleep", 1, 1},          {L"show", 0, 0},
-    {L"expect-exit", 1, 2},
+    {L"expect-exit", 1, 2},    {L"click", 1, 1},          {L"double-click", 1, 1},
+    {L"key", 1, 1},            {L"click-close", 0, 0},
 };
 
 const ScriptCommand* findCommand(const std::wstring& name) {

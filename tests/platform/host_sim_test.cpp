@@ -559,7 +559,8 @@ TEST_F(HostSimDialog, TemplatesHaveTheWizardControls) {
       EXPECT_EQ(control.className, expected[at].className);
       EXPECT_EQ(control.text, expected[at].text);
       EXPECT_TRUE(control.enabled && control.visible);
-      EXPECT_FALSE(control.checked || control.focused);
+      EXPECT_FALSE(control.checked);
+      EXPECT_EQ(control.focused, control.id == 1);  // the first tab stop, once the dialog is up
     }
   }
 }
@@ -600,17 +601,41 @@ TEST_F(HostSimDialog, StepsReachTheProcedureAndEveryStateIsRecorded) {
   EXPECT_TRUE(hostsim::scriptFinished());
 }
 
-TEST_F(HostSimDialog, InitialFocusFollowsTheInitResult) {
-  hostsim::runStep([] {
-    EXPECT_TRUE(hostsim::control(1)->focused);  // the first tab stop: Next
-    plat::endDialog(hostsim::lastDialog()->window, 0);
-  });
-  plat::runModalDialog(nullptr, 100, nullptr, testProc, 1);
-  hostsim::runStep([] {
-    for (const auto& control : hostsim::lastDialog()->controls) EXPECT_FALSE(control.focused) << control.id;
-    plat::endDialog(hostsim::lastDialog()->window, 0);
-  });
-  plat::runModalDialog(nullptr, 100, nullptr, testProc, 0);
+// What the dialog's initialisation leaves for the focus.
+struct InitFocus {
+  intptr_t result;    // of kMsgInitDialog
+  int disabledAtInit;  // 0: none
+  int focusedAtInit;   // 0: none
+  int expected;        // the control with the focus once the dialog is up
+};
+const InitFocus* initFocus = nullptr;
+
+intptr_t initFocusProc(plat::Window window, uint32_t message, uintptr_t, intptr_t) {
+  if (message != plat::kMsgInitDialog) return 0;
+  if (initFocus->disabledAtInit) plat::enableControl(window, initFocus->disabledAtInit, 0);
+  if (initFocus->focusedAtInit) plat::focusControl(window, initFocus->focusedAtInit);
+  return initFocus->result;
+}
+
+TEST_F(HostSimDialog, InitialFocusIsTheFirstTabStopUnlessTheProcedureChoseOne) {
+  const InitFocus cases[] = {
+      {1, 0, 0, 1},  // the dialog manager's choice
+      {0, 0, 0, 1},  // the activation's choice when nothing has the focus
+      {0, 1, 0, 2},  // Next disabled: Cancel is the first tab stop
+      {0, 0, 2, 2},  // the procedure's choice stays
+      {1, 0, 2, 1},  // unless it asks the dialog manager to choose
+  };
+  for (const InitFocus& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "result " << c.result << ", disabled " << c.disabledAtInit
+                                      << ", focused " << c.focusedAtInit);
+    initFocus = &c;
+    hostsim::runStep([&] {
+      for (const auto& control : hostsim::lastDialog()->controls) EXPECT_EQ(control.focused, control.id == c.expected) << control.id;
+      plat::endDialog(hostsim::lastDialog()->window, 0);
+    });
+    plat::runModalDialog(nullptr, 100, nullptr, initFocusProc, 0);
+  }
+  initFocus = nullptr;
 }
 
 TEST_F(HostSimDialog, DisabledOrMissingButtonsCannotBePressed) {
@@ -666,6 +691,179 @@ TEST_F(HostSimDialog, ControlCallsAfterTheDialogClosedAreMisuse) {
   EXPECT_EQ(hostsim::lastDialog()->result, -1);
   hostsim::sendToDialog(plat::kMsgSetCursor, 0, 0);
   EXPECT_EQ(hostsim::scriptErrors().size(), 1u);
+}
+
+// ---- keyboard, focus and the times of input ---------------------------------------------------
+
+// What a dialog procedure saw of each message, and when.
+struct Seen {
+  uint32_t message;
+  uintptr_t wParam;
+  uint32_t inputTime;
+  uint32_t tickCount;
+  bool operator==(const Seen&) const = default;
+};
+void PrintTo(const Seen& seen, std::ostream* out) {
+  *out << "{" << seen.message << ", " << std::hex << seen.wParam << std::dec << ", made " << seen.inputTime
+       << ", handled " << seen.tickCount << "}";
+}
+
+struct InputLog {
+  std::vector<Seen> seen;
+  // Optional reaction to a message; its result is the procedure's.
+  std::function<intptr_t(plat::Window, uint32_t, uintptr_t)> react;
+};
+InputLog* inputLog = nullptr;
+
+intptr_t inputProc(plat::Window window, uint32_t message, uintptr_t wParam, intptr_t) {
+  if (message == plat::kMsgInitDialog) {
+    plat::enableControl(window, 4, 0);
+    return 0;
+  }
+  inputLog->seen.push_back(Seen{message, wParam, plat::getInputTime(), plat::getTickCount()});
+  return inputLog->react ? inputLog->react(window, message, wParam) : 0;
+}
+
+class HostSimInput : public HostSim {
+ protected:
+  void SetUp() override {
+    HostSim::SetUp();
+    inputLog = &log;
+  }
+  void TearDown() override {
+    inputLog = nullptr;
+    HostSim::TearDown();
+  }
+  // The messages seen, without their times.
+  std::vector<std::pair<uint32_t, uintptr_t>> messages() const {
+    std::vector<std::pair<uint32_t, uintptr_t>> out;
+    for (const Seen& seen : log.seen) out.emplace_back(seen.message, seen.wParam);
+    return out;
+  }
+  static void expectFocus(int id) {
+    hostsim::runStep([id] {
+      for (const auto& control : hostsim::lastDialog()->controls) EXPECT_EQ(control.focused, control.id == id) << control.id;
+    });
+  }
+  static void endNow() { hostsim::runStep([] { plat::endDialog(hostsim::lastDialog()->window, 0); }); }
+  InputLog log;
+};
+
+constexpr uint32_t kClose = plat::kMsgClose;
+constexpr uint32_t kCommand = plat::kMsgCommand;
+
+TEST_F(HostSimInput, KeysFollowTheFocusAndTheDefaultButton) {
+  using hostsim::Key;
+  expectFocus(1);                      // Back is disabled at init
+  hostsim::pressKey(Key::Tab);         // to Cancel, which becomes the default button
+  expectFocus(2);
+  hostsim::pressKey(Key::Enter);       // 2
+  hostsim::pressKey(Key::Tab);         // round to Next (Back is disabled)
+  hostsim::pressKey(Key::Enter);       // 1
+  hostsim::pressKey(Key::Space);       // 1
+  hostsim::pressButton(2);             // a click focuses Cancel but leaves the default on Next
+  hostsim::pressKey(Key::Enter);       // 1
+  hostsim::runStep([] { plat::enableControl(hostsim::lastDialog()->window, 2, 0); });
+  expectFocus(0);                      // disabling the focused control leaves the focus nowhere
+  for (Key key : {Key::Enter, Key::Escape, Key::Tab, Key::Space}) hostsim::pressKey(key);  // nothing
+  hostsim::pressKey(Key::AltF4);       // the close message; Cancel is disabled, so no command
+  hostsim::runStep([] {
+    const plat::Window window = hostsim::lastDialog()->window;
+    plat::enableControl(window, 2, 1);
+    plat::focusControl(window, 2);    // the default button too
+    plat::showControl(window, 2, 0);  // the focus goes on to the first tab stop
+  });
+  expectFocus(1);
+  hostsim::pressKey(Key::Enter);       // 1 is focused but not the default: the default id, 1
+  hostsim::runStep([] {
+    const plat::Window window = hostsim::lastDialog()->window;
+    plat::showControl(window, 2, 1);
+    plat::focusControl(window, 2);
+    plat::enableControl(window, 1, 0);
+    plat::showControl(window, 2, 0);  // no tab stop left: the dialog keeps the focus
+  });
+  expectFocus(0);
+  hostsim::pressKey(Key::Enter);       // the default id, 1, is disabled: nothing
+  hostsim::pressKey(Key::Escape);      // the dialog has the keyboard: 2
+  hostsim::clickCloseBox();            // the close message, then a posted 2
+  endNow();
+  EXPECT_EQ(plat::runModalDialog(nullptr, 100, nullptr, inputProc, 0), 0);
+  const std::vector<std::pair<uint32_t, uintptr_t>> expected = {
+      {kCommand, 2}, {kCommand, 1}, {kCommand, 1}, {kCommand, 2}, {kCommand, 1}, {kClose, 0},
+      {kCommand, 1}, {kCommand, 2}, {kClose, 0},   {kCommand, 2}};
+  EXPECT_EQ(messages(), expected);
+  EXPECT_TRUE(hostsim::scriptErrors().empty());
+}
+
+TEST_F(HostSimInput, EscapeAndTheCloseBoxAreIgnoredWhileCancelIsDisabled) {
+  // Whether the procedure handles the close message decides the rest.
+  log.react = [](plat::Window, uint32_t message, uintptr_t) -> intptr_t { return message == kClose ? 1 : 0; };
+  hostsim::runStep([] { plat::enableControl(hostsim::lastDialog()->window, 2, 0); });
+  hostsim::pressKey(hostsim::Key::Escape);
+  hostsim::clickCloseBox();
+  hostsim::pressKey(hostsim::Key::AltF4);
+  endNow();
+  plat::runModalDialog(nullptr, 100, nullptr, inputProc, 0);
+  const std::vector<std::pair<uint32_t, uintptr_t>> expected = {{kClose, 0}, {kClose, 0}};
+  EXPECT_EQ(messages(), expected);
+}
+
+TEST_F(HostSimInput, SecondClickOfADoubleClickLandsOnWhatTheFirstLeft) {
+  // Back disables itself when clicked, as the wizard's Back does.
+  log.react = [](plat::Window window, uint32_t message, uintptr_t wParam) -> intptr_t {
+    if (message == kCommand && wParam == 4) plat::enableControl(window, 4, 0);
+    return 0;
+  };
+  hostsim::doubleClickButton(1002);  // a radio button: a click, then a double-click notification
+  expectFocus(1002);
+  hostsim::runStep([] { plat::enableControl(hostsim::lastDialog()->window, 4, 1); });
+  hostsim::doubleClickButton(4);  // the second click meets a disabled button: nothing
+  hostsim::doubleClickButton(1);  // a push button: two clicks
+  endNow();
+  plat::runModalDialog(nullptr, 101, nullptr, inputProc, 0);
+  const std::vector<std::pair<uint32_t, uintptr_t>> expected = {
+      {kCommand, 1002}, {kCommand, (5u << 16) | 1002}, {kCommand, 4}, {kCommand, 1}, {kCommand, 1}};
+  EXPECT_EQ(messages(), expected);
+  EXPECT_TRUE(hostsim::scriptErrors().empty());
+}
+
+TEST_F(HostSimInput, InputCarriesTheTimeTheUserMadeIt) {
+  // Next takes two seconds of writing, as a slow update would.
+  log.react = [](plat::Window, uint32_t message, uintptr_t wParam) -> intptr_t {
+    if (message == kCommand && wParam == 1) {
+      EXPECT_TRUE(writeWhole("C:\\slow.dat", "data"));
+    }
+    return 0;
+  };
+  constexpr uint32_t start = 0xFFFFF000u;  // the clock wraps on the way
+  hostsim::setTickCount(start);
+  hostsim::setWriteDuration(2000);
+  hostsim::setDoubleClickTime(900);
+  hostsim::pressButton(2);                           // after reading the page
+  hostsim::pressButton(1);                           // the slow one
+  hostsim::pressButton(2, hostsim::rightAfter(150));  // made meanwhile: waits in the queue
+  hostsim::clickCloseBox(hostsim::rightAfter(300));   // likewise; the Cancel it posts is new
+  hostsim::runStep([] {
+    EXPECT_EQ(plat::getDoubleClickTime(), 900u);
+    hostsim::advanceClock(500);
+  });
+  hostsim::pressButton(2);
+  hostsim::sendCommandUntimed(8);  // the time of the repaint after the last step
+  hostsim::runStep([] { hostsim::sendCommandNow(7); });  // made now
+  endNow();
+  plat::runModalDialog(nullptr, 100, nullptr, inputProc, 0);
+  const uint32_t busyUntil = start + 2000 + 2000;
+  const std::vector<Seen> expected = {
+      {kCommand, 2, start + 1000, start + 1000},
+      {kCommand, 1, start + 2000, start + 2000},
+      {kCommand, 2, start + 2150, busyUntil},
+      {kClose, 0, start + 2450, busyUntil},
+      {kCommand, 2, busyUntil, busyUntil},
+      {kCommand, 2, busyUntil + 1500, busyUntil + 1500},
+      {kCommand, 8, busyUntil + 1500, busyUntil + 2500},
+      {kCommand, 7, busyUntil + 2500, busyUntil + 2500},
+  };
+  EXPECT_EQ(log.seen, expected);
 }
 
 // ---- shell copy -------------------------------------------------------------------------------

@@ -390,6 +390,105 @@ TEST(DialogControls, SeamCallsChangeTheControls) {
   EXPECT_TRUE(calls.cancelFocused);
 }
 
+// ---- focus and keys through the real dialog manager -------------------------------------------
+
+// Keys go through the dialog's own modal loop (IsDialogMessage): each is
+// posted to the dialog, followed by a message that records what it did.
+constexpr UINT kMsgRecord = WM_APP + 2;
+constexpr UINT kMsgDisableFocused = WM_APP + 3;
+constexpr UINT kMsgHideFocused = WM_APP + 4;
+
+struct KeyRun {
+  std::vector<int> commands;      // ids of the commands received
+  std::vector<int> focusAfter;    // per record: the focused control's id; 0 nothing; -1 the dialog
+  std::vector<int> defaultAfter;  // per record: the push button drawn as the default; 0 none
+  bool enabledSeen = false, disabledSeen = false, focusedSeen = false, unfocusedSeen = false;
+  uint32_t postedTimeLag = 0;     // tick count minus a posted message's input time
+};
+
+int focusedId(HWND dialog) {
+  HWND focus = GetFocus();
+  if (focus == nullptr) return 0;
+  return focus == dialog ? -1 : GetDlgCtrlID(focus);
+}
+
+int defaultButtonId(HWND dialog) {
+  for (int id : {1, 2, 4}) {
+    if (SendDlgItemMessageA(dialog, id, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON) return id;
+  }
+  return 0;
+}
+
+void postKey(HWND dialog, WPARAM key) {
+  PostMessageA(dialog, WM_KEYDOWN, key, 1);
+  PostMessageA(dialog, WM_KEYUP, key, 0xC0000001);
+  PostMessageA(dialog, kMsgRecord, 0, 0);
+}
+
+intptr_t keyProc(plat::Window window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  HWND dialog = reinterpret_cast<HWND>(window);
+  if (message == plat::kMsgInitDialog) {
+    SetWindowLongPtrA(dialog, DWLP_USER, lParam);
+    PostMessageA(dialog, kMsgRunChecks, 0, 0);
+    return FALSE;
+  }
+  auto* run = reinterpret_cast<KeyRun*>(GetWindowLongPtrA(dialog, DWLP_USER));
+  if (run == nullptr) return FALSE;
+  switch (message) {
+    case kMsgRunChecks:
+      plat::enableControl(window, 4, 0);
+      plat::focusControl(window, 1);
+      run->enabledSeen = plat::isControlEnabled(window, 1) == 1;
+      run->disabledSeen = plat::isControlEnabled(window, 4) == 0;
+      run->focusedSeen = plat::isControlFocused(window, 1) == 1;
+      run->unfocusedSeen = plat::isControlFocused(window, 2) == 0;
+      postKey(dialog, VK_TAB);     // to 中止, which becomes the default button
+      postKey(dialog, VK_RETURN);  // presses 中止
+      postKey(dialog, VK_TAB);     // round to 次へ: 戻る is disabled
+      postKey(dialog, VK_RETURN);  // presses 次へ
+      PostMessageA(dialog, kMsgDisableFocused, 0, 0);
+      PostMessageA(dialog, kMsgRecord, 0, 0);
+      PostMessageA(dialog, kMsgHideFocused, 0, 0);
+      PostMessageA(dialog, kMsgRecord, 1, 0);  // the last record ends the dialog
+      return TRUE;
+    case kMsgRecord:
+      run->focusAfter.push_back(focusedId(dialog));
+      run->defaultAfter.push_back(defaultButtonId(dialog));
+      if (wParam == 1) {
+        run->postedTimeLag = plat::getTickCount() - plat::getInputTime();
+        plat::endDialog(window, 0);
+      }
+      return TRUE;
+    case kMsgDisableFocused:
+      plat::enableControl(window, 1, 0);
+      return TRUE;
+    case kMsgHideFocused:
+      plat::enableControl(window, 1, 1);
+      plat::focusControl(window, 1);
+      plat::showControl(window, 1, 0);
+      return TRUE;
+    case plat::kMsgCommand:
+      run->commands.push_back(static_cast<int>(LOWORD(wParam)));
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+TEST(DialogControls, FocusAndKeysFollowTheDialogManager) {
+  KeyRun run;
+  ASSERT_EQ(plat::runModalDialog(ownInstance(), 100, nullptr, keyProc, reinterpret_cast<intptr_t>(&run)), 0);
+  EXPECT_TRUE(run.enabledSeen && run.disabledSeen && run.focusedSeen && run.unfocusedSeen);
+  EXPECT_EQ(run.commands, (std::vector<int>{2, 1}));
+  // After Tab, Enter, Tab, Enter; then with the focused button disabled (the
+  // focus goes nowhere); then with it hidden (the dialog hands the focus on
+  // to its first tab stop).
+  EXPECT_EQ(run.focusAfter, (std::vector<int>{2, 2, 1, 1, 0, 2}));
+  EXPECT_EQ(run.defaultAfter, (std::vector<int>{2, 2, 1, 1, 1, 1}));
+  EXPECT_LT(run.postedTimeLag, 5000u);  // a posted message carries the time it was posted
+  EXPECT_EQ(plat::getDoubleClickTime(), GetDoubleClickTime());
+}
+
 // ---- message boxes ------------------------------------------------------------------------
 
 struct BoxSeen {

@@ -262,6 +262,7 @@ int writeFileBytes(File file, const void* data, uint32_t size, uint32_t* done) {
   if (!open || !open->forWrite) return 0;
   if (takeFault(Fault::Write, open->windowsPath)) return 0;
   const uint32_t count = takeFault(Fault::ShortWrite, open->windowsPath) ? size / 2 : size;
+  world().tickCount += world().writeDuration;
   if (!writeAll(open->fd, data, count)) return 0;
   // After SetFileTime, Windows no longer moves that handle's times on writes.
   if (open->timeFixed) applyTimes(open->fd, open->fixedTime);

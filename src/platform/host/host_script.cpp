@@ -40,17 +40,51 @@ void answerMessageBox(int answer, std::function<void()> whileShown) {
   pushStep(std::move(step));
 }
 
-void pressButton(int id) {
+void pressButton(int id, When when) {
   ScriptStep step;
   step.kind = StepKind::Press;
   step.wParam = static_cast<uintptr_t>(id);
+  step.when = when;
   pushStep(std::move(step));
 }
 
-void sendCommand(uintptr_t wParam) {
+void doubleClickButton(int id) {
+  pressButton(id);
+  ScriptStep step;
+  step.kind = StepKind::SecondClick;
+  step.wParam = static_cast<uintptr_t>(id);
+  step.when = rightAfter(kDoubleClickGap);
+  pushStep(std::move(step));
+}
+
+void sendCommand(uintptr_t wParam, When when) {
   ScriptStep step;
   step.kind = StepKind::Command;
   step.wParam = wParam;
+  step.when = when;
+  pushStep(std::move(step));
+}
+
+void sendCommandUntimed(uintptr_t wParam, When when) {
+  ScriptStep step;
+  step.kind = StepKind::UntimedCommand;
+  step.wParam = wParam;
+  step.when = when;
+  pushStep(std::move(step));
+}
+
+void pressKey(Key key, When when) {
+  ScriptStep step;
+  step.kind = StepKind::Key;
+  step.key = key;
+  step.when = when;
+  pushStep(std::move(step));
+}
+
+void clickCloseBox(When when) {
+  ScriptStep step;
+  step.kind = StepKind::Close;
+  step.when = when;
   pushStep(std::move(step));
 }
 

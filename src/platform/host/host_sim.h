@@ -156,16 +156,84 @@ const std::vector<MessageBoxRecord>& messageBoxes();
 // (for example to press wizard buttons in the nested loop, or swap a disc).
 void answerMessageBox(int answer, std::function<void()> whileShown = {});
 
-// Dialog steps, delivered in order to the open modal dialog as WM_COMMAND.
-// pressButton is a click of the user: a control that is missing, disabled or
-// hidden cannot be clicked, which is a script error and delivers nothing.
-// sendCommand delivers the command whatever the controls' states (a key, an
-// accelerator, another program).
-void pressButton(int id);                        // command id, notification 0
-void sendCommand(uintptr_t wParam);              // any wParam (notification in the high word)
+// ---- time -----------------------------------------------------------------------
+// The simulated clock of getTickCount, in milliseconds (it wraps like the
+// real one). It moves only through the script: an input step moves it to the
+// input's time, every file write takes the write duration, advanceClock
+// moves it on.
+inline constexpr uint32_t kStartTickCount = 1000000;
+void setTickCount(uint32_t now);
+uint32_t tickCount();
+void advanceClock(uint32_t milliseconds);
+void setDoubleClickTime(uint32_t milliseconds);  // default 500
+// How long each writeFileBytes takes (default 0): a slow disk, so that an
+// update run takes time and input made meanwhile waits in the queue.
+void setWriteDuration(uint32_t milliseconds);
+
+// When the user makes a dialog input. By default a person first reads the
+// page: the input comes kReadingPause after the dialog was last busy (the
+// end of the previous step). rightAfter(gap) makes it `gap` after the
+// previous input instead, however long that input's handling took: input
+// made while the program was busy waits in the queue and then arrives with
+// its own, earlier time (getInputTime). Queued input meets the controls as
+// they are when it arrives.
+inline constexpr uint32_t kReadingPause = 1000;
+inline constexpr uint32_t kDoubleClickGap = 150;
+struct When {
+  uint32_t gap = kReadingPause;
+  bool afterPreviousInput = false;
+};
+constexpr When rightAfter(uint32_t gap) { return When{gap, true}; }
+
+// Dialog steps, delivered in order to the open modal dialog.
+// pressButton is a click of the user: it gives the button the focus and
+// sends its command (id, notification 0); a control that is missing,
+// disabled or hidden cannot be clicked, which is a script error and delivers
+// nothing. doubleClickButton is two clicks kDoubleClickGap apart; the second
+// one lands on whatever the first one's action left (nothing when the button
+// is then disabled or hidden, or the dialog has closed; no error), and on a
+// radio button it is a double-click notification (BN_DOUBLECLICKED, 5)
+// instead of a click.
+// sendCommand delivers the command whatever the controls' states (an
+// accelerator, a message posted by another program). sendCommandUntimed is a
+// command that another program sends straight to the dialog (SendMessage; an
+// accessibility tool pressing a button): it carries no time of its own, so
+// getInputTime gives that of the last message the dialog took from its
+// queue, the repaint after the previous step.
+void pressButton(int id, When when = {});
+void doubleClickButton(int id);
+void sendCommand(uintptr_t wParam, When when = {});  // any wParam (notification in the high word)
+void sendCommandUntimed(uintptr_t wParam, When when = {});
+
+// The keyboard and the close box, handled as the dialog manager does. The
+// default button starts as button 1.
+// - Keys reach the dialog only while a control or the dialog itself has the
+//   focus; with the focus nowhere (its control was disabled) Enter, Escape,
+//   Tab and Space do nothing.
+// - Enter presses the focused push button when it is the default button,
+//   otherwise button 1 when that is enabled.
+// - Escape sends command 2, unless button 2 is disabled (the dialog manager
+//   then only beeps; Wine sends it all the same).
+// - Tab moves the focus to the next enabled, visible control with a tab
+//   stop, in template order, round to the first; a push button that gets
+//   the focus becomes the default button.
+// - Space presses the focused button.
+// - Alt+F4 (also without focus) and the close box send kMsgClose. When the
+//   procedure does not handle it (returns 0) the dialog posts command 2,
+//   unless button 2 is disabled; a posted command's input time is the
+//   moment it was posted.
+// Focus: clicking a button focuses it; focusControl moves the focus like
+// WM_NEXTDLGCTL (a push button becomes the default); disabling the focused
+// control leaves the focus nowhere; hiding it moves the focus to the first
+// tab stop, or to the dialog itself when there is none.
+enum class Key { Enter, Escape, Tab, Space, AltF4 };
+void pressKey(Key key, When when = {});
+void clickCloseBox(When when = {});
+
 void runStep(std::function<void()> action);      // a test action between presses
 // Immediate delivery to the open dialog, for whileShown and runStep actions
-// (the nested loop of a message box keeps the dialog receiving messages).
+// (the nested loop of a message box keeps the dialog receiving messages);
+// the input is made now.
 void pressButtonNow(int id);
 void sendCommandNow(uintptr_t wParam);
 
@@ -206,11 +274,13 @@ struct DialogRecord {
   bool ended;
   intptr_t result;
 };
-// Template 100: 1 "次へ", 2 "中止", 4 "戻る" (buttons), 1001 "Info" (static);
-// template 101 adds 1000 edit "", 1002 "同意する", 1003 "同意しない" (radio
-// buttons). All enabled and visible, none checked; the title is "UPDATE".
-// When kMsgInitDialog returns non-zero the first enabled, visible button
-// with a tab stop (1, 2, 4) gets the focus.
+// Template 100: 1 "次へ", 2 "中止", 4 "戻る" (push buttons with tab stops,
+// 1 the default), 1001 "Info" (static); template 101 adds 1000 edit "",
+// 1002 "同意する", 1003 "同意しない" (radio buttons). All enabled and
+// visible, none checked; the title is "UPDATE". When the dialog is shown
+// after kMsgInitDialog and nothing has the focus, the first enabled,
+// visible control with a tab stop (1, 2, 4) gets it: at once when
+// kMsgInitDialog returns non-zero, by the dialog's activation otherwise.
 // The most recent dialog (open or closed); null when none was made.
 const DialogRecord* lastDialog();
 const ControlState* control(int id);  // of lastDialog()

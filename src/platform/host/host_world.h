@@ -73,11 +73,13 @@ struct TopWindow {
   std::string title;
 };
 
-enum class StepKind { Answer, Press, Command, Action };
+enum class StepKind { Answer, Press, SecondClick, Command, UntimedCommand, Key, Close, Action };
 struct ScriptStep {
   StepKind kind = StepKind::Action;
   int answer = 0;
-  uintptr_t wParam = 0;
+  uintptr_t wParam = 0;  // Press, SecondClick: the control id; Command: the whole wParam
+  Key key = Key::Enter;
+  When when;
   std::function<void()> action;
 };
 
@@ -86,16 +88,23 @@ struct ShownBox {
   std::string caption;
 };
 
-// Template facts of a control that ControlState does not carry.
+// Template facts of a control that ControlState does not carry, and whether
+// a push button is the default button (drawn so; Enter presses it).
+enum class ControlKind { PushButton, RadioButton, Static, Edit };
 struct ControlExtra {
+  ControlKind kind;
   bool tabStop;
+  bool defaultButton;
 };
 
 struct OpenDialog {
   size_t recordIndex;
   plat::DialogProc proc;
   std::vector<ControlExtra> extras;  // parallel to the record's controls
+  bool focusOnDialog = false;        // the dialog window itself has the keyboard focus
 };
+
+inline constexpr uint32_t kDefaultDoubleClickTime = 500;
 
 struct World {
   ~World();
@@ -129,6 +138,13 @@ struct World {
   std::deque<DialogRecord> dialogs;
   std::optional<OpenDialog> openDialog;
   std::vector<plat::CursorShape> cursors;
+
+  // The clock and the times of input.
+  uint32_t tickCount = kStartTickCount;
+  uint32_t inputTime = kStartTickCount;      // of the message being handled
+  uint32_t lastInputTime = kStartTickCount;  // when the user last made an input
+  uint32_t doubleClickTime = kDefaultDoubleClickTime;
+  uint32_t writeDuration = 0;
 
   std::deque<CopyOutcome> copyOutcomes;
   std::vector<ShellCopyRecord> shellCopies;

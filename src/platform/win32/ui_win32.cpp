@@ -44,13 +44,33 @@ void showControl(Window dialog, int id, int show) {
   ShowWindow(GetDlgItem(toHwnd(dialog), id), show ? SW_SHOW : SW_HIDE);
 }
 
-void focusControl(Window dialog, int id) { SetFocus(GetDlgItem(toHwnd(dialog), id)); }
+void focusControl(Window dialog, int id) {
+  HWND control = GetDlgItem(toHwnd(dialog), id);
+  if (control == nullptr) return;
+  SendMessageA(toHwnd(dialog), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
+}
+
+int isControlEnabled(Window dialog, int id) {
+  HWND control = GetDlgItem(toHwnd(dialog), id);
+  return control != nullptr && IsWindowEnabled(control) ? 1 : 0;
+}
+
+int isControlFocused(Window dialog, int id) {
+  HWND control = GetDlgItem(toHwnd(dialog), id);
+  return control != nullptr && GetFocus() == control ? 1 : 0;
+}
 
 void checkRadioButton(Window dialog, int first, int last, int checked) {
   CheckRadioButton(toHwnd(dialog), first, last, checked);
 }
 
 void setWindowTitle(Window window, const char* text) { SetWindowTextA(toHwnd(window), text); }
+
+uint32_t getInputTime() { return static_cast<uint32_t>(GetMessageTime()); }
+
+uint32_t getTickCount() { return GetTickCount(); }
+
+uint32_t getDoubleClickTime() { return GetDoubleClickTime(); }
 
 void setCursorShape(CursorShape shape) {
   SetCursor(LoadCursorA(nullptr, shape == CursorShape::Wait ? IDC_WAIT : IDC_ARROW));
