@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "system/tool_io.h"
@@ -28,11 +29,26 @@ int runExtract(const ExtractArguments& arguments, const ToolStreams& streams);
 
 int runVerify(const std::filesystem::path& package, const ToolStreams& streams);
 
+// What embed and build write into the updater besides the package and its
+// version information.
+struct EmbedOptions {
+  std::filesystem::path icon;  // an .ico file; empty: the stub's icons stay
+};
+
 struct EmbedArguments {
   std::filesystem::path stub;
   std::filesystem::path package;
   std::filesystem::path output;
+  EmbedOptions options;
 };
 int runEmbed(const EmbedArguments& arguments, const ToolStreams& streams);
+
+struct OpenedPackage;
+// Writes `output`: a copy of the updater `stub` carrying `package` (found
+// sound by the caller), its version information and what `options` add.
+// Errors and notes go to streams.err after `prefix` ("pkgtool embed: ").
+// kExitOk, or kExitFailure with nothing written.
+int writeUpdaterExecutable(const std::filesystem::path& stub, const OpenedPackage& package, const EmbedOptions& options,
+                           const std::filesystem::path& output, const ToolStreams& streams, std::string_view prefix);
 
 int runCheck(const std::filesystem::path& packageOrExecutable, const ToolStreams& streams);
