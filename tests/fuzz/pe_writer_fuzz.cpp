@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "pe/icon_resource.h"
+#include "pe/pe_image.h"
+#include "pe/pe_resources.h"
 #include "pe/resource_embed.h"
 #include "pe/version_resource.h"
 
@@ -48,8 +50,15 @@ size_t plannedBytes() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> stub(data, size);
-  std::vector<uint8_t> package;
+  // The readers say why they refuse, at every level.
   std::string error;
+  PeLayout layout;
+  ResourceTree tree;
+  if (!readPeLayout(stub, layout, error) || !readResourceTree(stub, layout, tree, error) ||
+      !checkRawRangesApart(layout, error)) {
+    if (error.empty()) std::abort();
+  }
+  std::vector<uint8_t> package;
   findEmbeddedPackage(stub, package, error);  // what list, verify and check do with an executable
 
   std::vector<uint8_t> output;

@@ -48,10 +48,9 @@ bool readKey(TreeReader& reader, uint32_t field, ResourceKey& key) {
   }
   const uint32_t offset = field & ~kResourceHighBit;
   const uint8_t* length = bytesAt(reader, offset, 2);
-  if (length == nullptr) return false;
-  const uint16_t units = loadLe16(length);
+  const uint16_t units = length == nullptr ? 0 : loadLe16(length);
   const uint8_t* text = bytesAt(reader, offset + 2, uint32_t{units} * 2);
-  if (text == nullptr && units != 0) {
+  if (length == nullptr || (text == nullptr && units != 0)) {
     reader.error = "a resource name lies outside the file";
     return false;
   }
