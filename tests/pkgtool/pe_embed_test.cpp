@@ -299,15 +299,15 @@ std::vector<uint8_t> stubWithTree(const HandMadeTree& tree) {
 }
 
 // 64 types share one table of 64 names, which share one table of 64
-// languages, which share one 4 KB block: 262144 copies of it.
-std::vector<uint8_t> sharedSubtreeStub() {
+// languages, which share one block: 262144 copies of it.
+std::vector<uint8_t> sharedSubtreeStub(uint32_t blockSize) {
   HandMadeTree tree;
   const size_t table = 16 + 64 * 8;
   tree.table(0, 64, table, true);
   tree.table(table, 64, 2 * table, true);
   tree.table(2 * table, 64, 3 * table, false);
-  tree.dataEntry(3 * table, 3 * table + 16, 4096);
-  tree.put(3 * table + 16 + 4096 - 4, 0xB10CB10C);
+  tree.dataEntry(3 * table, 3 * table + 16, blockSize);
+  tree.put(3 * table + 16 + blockSize, 0xB10CB10C);
   return stubWithTree(tree);
 }
 
@@ -406,7 +406,10 @@ TEST(EmbedPackage, RefusesHostileAndDamagedStubsWithAReason) {
       {"a section alignment below the file alignment", withAlignments(0x100, 0x200), "not valid for an image", true},
       {"a section alignment below a page, unlike the file alignment", withAlignments(0x800, 0x200),
        "not valid for an image", true},
-      {"tables shared by 64 types, names and languages", sharedSubtreeStub(), "more than once", true},
+      {"64 x 64 x 64 entries sharing one 4 KB block through shared tables", sharedSubtreeStub(4096),
+       "add up to more than the file's", true},
+      {"64 x 64 x 64 entries sharing one empty block through shared tables", sharedSubtreeStub(0),
+       "reaches its directory table at offset 528 more than once", true},
       {"a table that points back at the root", loopingStub(), "offset 0 more than once", true},
       {"65537 entries", crowdedStub(), "more than 65536 entries", true},
       {"one data block named 40 times", repeatedDataStub(), "add up to more than the file's", true},

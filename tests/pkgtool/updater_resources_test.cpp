@@ -4,6 +4,8 @@
 // resources and their group.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <map>
 
 #include "commands/updater_resources.h"
@@ -192,8 +194,9 @@ std::vector<uint8_t> bitmapImage() {
 }
 
 std::vector<uint8_t> pngImage() {
-  std::vector<uint8_t> image = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  image.resize(300, 0x55);
+  const std::array<uint8_t, 8> signature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<uint8_t> image(300, 0x55);
+  std::copy(signature.begin(), signature.end(), image.begin());
   return image;
 }
 

@@ -28,7 +28,7 @@ bool countBytes(TreeReader& reader, uint64_t bytes) {
   reader.bytesCopied += bytes;
   if (reader.bytesCopied <= reader.image.size()) return true;
   reader.error = "the resources' names and data add up to more than the file's " +
-                 std::to_string(reader.image.size()) + " bytes (blocks used more than once)";
+                 std::to_string(reader.image.size()) + " bytes (blocks named by several entries)";
   return false;
 }
 
