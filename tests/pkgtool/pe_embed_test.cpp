@@ -409,7 +409,7 @@ TEST(EmbedPackage, RefusesHostileAndDamagedStubsWithAReason) {
       {"64 x 64 x 64 entries sharing one 4 KB block through shared tables", sharedSubtreeStub(4096),
        "add up to more than the file's", true},
       {"64 x 64 x 64 entries sharing one empty block through shared tables", sharedSubtreeStub(0),
-       "reaches its directory table at offset 528 more than once", true},
+       "reaches its directory table at offset 1056 more than once", true},
       {"a table that points back at the root", loopingStub(), "offset 0 more than once", true},
       {"65537 entries", crowdedStub(), "more than 65536 entries", true},
       {"one data block named 40 times", repeatedDataStub(), "add up to more than the file's", true},
