@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Installs what building and testing need on a Debian machine, when missing:
-# the native and MinGW-w64 compilers, CMake, GoogleTest, Wine, and the
-# ja_JP.UTF-8 locale that gives Wine code page 932.
+# the native and MinGW-w64 compilers, CMake, GoogleTest, Wine, clang with
+# libFuzzer (the fuzz preset), the MinGW binutils and a code signer (the
+# embed tests read and sign executables), and the ja_JP.UTF-8 locale that
+# gives Wine code page 932.
 set -euo pipefail
 
-packages=(cmake g++ g++-mingw-w64-x86-64-posix googletest libgtest-dev nettle-dev pkg-config zlib1g-dev liblz4-dev wine64 wine locales xz-utils gzip)
+packages=(cmake g++ g++-mingw-w64-x86-64-posix googletest libgtest-dev nettle-dev pkg-config zlib1g-dev liblz4-dev wine64 wine locales xz-utils gzip
+          clang libclang-rt-dev binutils-mingw-w64-x86-64 osslsigncode openssl)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

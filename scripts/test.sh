@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds both presets and runs every test layer: the host tests (under
-# AddressSanitizer and UBSan), then the Win32 and end-to-end tests under Wine.
+# Builds the presets and runs every test layer: the host tests (under
+# AddressSanitizer and UBSan), a short smoke run of each fuzz target
+# (clang's libFuzzer), then the Win32 and end-to-end tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,6 +27,7 @@ run_preset() {
 }
 
 run_preset host || status=1
+run_preset fuzz || status=1
 run_preset windows || status=1
 
 echo

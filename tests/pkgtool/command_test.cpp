@@ -391,6 +391,12 @@ TEST(EmbedCommand, EmbedsOnlySoundPackagesIntoExecutables) {
   };
   const std::filesystem::path text = scratch.path / "notes.txt";
   writeBytes(text, bytesOf("just some text, longer than a package header"));
+  const std::filesystem::path overlapping = scratch.path / "overlapping.exe";
+  FixtureOptions withResources;
+  withResources.resources = {{u"", 24, u"", 1, 0x0409, bytesOf("<assembly/>"), 0}};
+  std::vector<uint8_t> overlappingBytes = makeFixtureImage(withResources);
+  poke32(overlappingBytes, kFixtureSectionTableAt + 16, 0x400);  // .text's raw data runs into .rsrc's
+  writeBytes(overlapping, overlappingBytes);
   // GAME.EXE, compressed, follows the 20000 stored bytes of DATA.BIN.
   std::vector<uint8_t> damaged = readBytes(package);
   std::fill(damaged.begin() + 16 + 20000, damaged.begin() + 16 + 20064, uint8_t{0});
@@ -398,6 +404,7 @@ TEST(EmbedCommand, EmbedsOnlySoundPackagesIntoExecutables) {
   writeBytes(damagedPackage, damaged);
   const std::vector<Case> cases = {
       {"a stub that is no executable", text, package, "not a Windows executable"},
+      {"a stub whose sections overlap", overlapping, package, "overlap in the file"},
       {"a package that is an executable", stub, exe, "is an executable, not a package"},
       {"a package that is no package", stub, text, "no \"FA2\" header"},
       {"a damaged package", stub, damagedPackage, "damaged"},
@@ -409,6 +416,56 @@ TEST(EmbedCommand, EmbedsOnlySoundPackagesIntoExecutables) {
     EXPECT_EQ(run.code, 1) << each.what;
     EXPECT_NE(run.err.find(each.message), std::string::npos) << each.what << ": " << run.err;
     EXPECT_FALSE(std::filesystem::exists(output)) << each.what;
+  }
+}
+
+TEST(EmbedCommand, WritesVersionInformationAndReplacesTheIcons) {
+  ScratchFolder scratch;
+  const std::filesystem::path package = scratch.path / "update.pkg";
+  ASSERT_EQ(packFolder(makeGameFolder(scratch), package).code, 0);
+  // A stub with icons of its own: a named group (which Explorer would show
+  // first) and three images.
+  FixtureOptions options;
+  options.resources.push_back({u"", 3, u"", 1, 0x0409, bytesOf("old image 1"), 0});
+  options.resources.push_back({u"", 3, u"", 2, 0x0409, bytesOf("old image 2"), 0});
+  options.resources.push_back({u"", 3, u"", 3, 0x0409, bytesOf("old image 3"), 0});
+  options.resources.push_back({u"", 14, u"MAINICON", 0, 0x0409, bytesOf("old group"), 0});
+  options.resources.push_back({u"", 24, u"", 1, 0x0409, bytesOf("<assembly/>"), 0});
+  const std::filesystem::path stub = scratch.path / "updater.exe";
+  writeBytes(stub, makeFixtureImage(options));
+  std::vector<uint8_t> image(40 + 64, 0);
+  image[0] = 40;
+  std::vector<uint8_t> ico = {0, 0, 1, 0, 1, 0, 16, 16, 0, 0, 1, 0, 32, 0, 104, 0, 0, 0, 22, 0, 0, 0};
+  ico.insert(ico.end(), image.begin(), image.end());
+  const std::filesystem::path icon = scratch.path / "game.ico";
+  writeBytes(icon, ico);
+  const std::filesystem::path exe = scratch.path / "update.exe";
+
+  const ToolRun embed = runTool({"embed", "--stub", pathArgument(stub), "--package", pathArgument(package), "-o",
+                                 pathArgument(exe), "--icon", pathArgument(icon)});
+  ASSERT_EQ(embed.code, 0) << embed.err;
+  const std::vector<uint8_t> output = readBytes(exe);
+  const auto version = lookupResource(output, u"", 16, u"", 1, 0x0411);
+  ASSERT_TRUE(version.has_value());
+  const std::vector<uint8_t> maker = {'M', 0, 'a', 0, 'k', 0, 'e', 0, 'r', 0, 0, 0};  // CompanyName, UTF-16
+  EXPECT_NE(std::search(version->data.begin(), version->data.end(), maker.begin(), maker.end()), version->data.end());
+  const auto group = lookupResource(output, u"", 14, u"", 1, 0x0411);
+  ASSERT_TRUE(group.has_value());
+  EXPECT_EQ(group->data.size(), 6u + 14u);
+  EXPECT_EQ(lookupResource(output, u"", 3, u"", 1, 0x0411).value_or(FoundResource{}).data, image);
+  EXPECT_FALSE(lookupResource(output, u"", 14, u"MAINICON", 0, 0x0409).has_value());
+  EXPECT_FALSE(lookupResource(output, u"", 3, u"", 3, 0x0409).has_value());
+  EXPECT_TRUE(lookupResource(output, u"", 24, u"", 1, 0x0409).has_value());
+  EXPECT_NE(lookupResource(output, u"UPDATE", 0, u"", 102, 0x0411), std::nullopt);
+
+  // An icon that cannot be used stops the embedding; nothing is written.
+  const std::filesystem::path refused = scratch.path / "refused.exe";
+  for (const auto& [iconPath, reason] : {std::pair{package, "not an icon file"}, std::pair{scratch.path / "none.ico", "none.ico"}}) {
+    const ToolRun run = runTool({"embed", "--stub", pathArgument(stub), "--package", pathArgument(package), "-o",
+                                 pathArgument(refused), "--icon", pathArgument(iconPath)});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_NE(run.err.find(reason), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(refused));
   }
 }
 

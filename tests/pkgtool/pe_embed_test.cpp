@@ -152,11 +152,13 @@ TEST(EmbedPackage, ReplacesAPackageInAnyLanguage) {
   expectResourcesKept(output, updaterResources());
 }
 
-TEST(EmbedPackage, AppendsANewSectionWhenResourcesAreNotLast) {
+TEST(EmbedPackage, AppendsANewSectionAndTakesTheOldResourcesOutOfTheFile) {
   FixtureOptions options;
   options.resources = updaterResources();
   options.relocationsAfterResources = true;
-  options.overlay = bytesOf("a COFF symbol table that must stay where it is");
+  options.overlay = bytesOf("a COFF symbol table that must still be found after the move");
+  options.symbolTableInOverlay = true;
+  options.debugRecordAfterResources = true;
   const std::vector<uint8_t> stub = makeFixtureImage(options);
   const FixtureHeaders before = readFixtureHeaders(stub);
 
@@ -169,23 +171,81 @@ TEST(EmbedPackage, AppendsANewSectionWhenResourcesAreNotLast) {
   EXPECT_EQ(packageIn(output).data, packageBytes('d', 9000));
   expectResourcesKept(output, options.resources);
   expectConsistentHeaders(output);
-  // Every byte of the stub is where it was, except the old resources, which
-  // are cleared and no longer referenced, and the headers.
+  // The old section keeps its place in memory, as zero-filled data without
+  // bytes in the file; everything after it moved down by its size, and the
+  // debug record's file offset with it.
   const auto& old = before.sections[1];
   EXPECT_EQ(after.sections[1].name, ".rsrcold");
-  EXPECT_TRUE(std::all_of(output.begin() + old.rawOffset, output.begin() + old.rawOffset + old.rawSize,
-                          [](uint8_t byte) { return byte == 0; }));
-  EXPECT_TRUE(std::equal(stub.begin() + old.rawOffset + old.rawSize, stub.end(),
-                         output.begin() + old.rawOffset + old.rawSize));
-  // Relocations still found through their directory.
+  EXPECT_EQ(after.sections[1].virtualAddress, old.virtualAddress);
+  EXPECT_EQ(after.sections[1].virtualSize, old.virtualSize);
+  EXPECT_EQ(after.sections[1].rawSize, 0u);
+  EXPECT_EQ(after.sections[1].rawOffset, 0u);
+  EXPECT_EQ(after.sections[1].characteristics, 0x40000080u);
+  std::vector<uint8_t> moved(stub.begin() + old.rawOffset + old.rawSize, stub.end());
+  const size_t debugPointerAt = fileOffsetOf(stub, before.debugRva) + 24 - (old.rawOffset + old.rawSize);
+  poke32(moved, debugPointerAt, peek32(moved, debugPointerAt) - old.rawSize);
+  EXPECT_TRUE(std::equal(moved.begin(), moved.end(), output.begin() + old.rawOffset));
+  EXPECT_EQ(after.sections.back().rawOffset, (stub.size() - old.rawSize + 0x1FF) / 0x200 * 0x200);
+  // Relocations, the symbol table and the debug record's data are found
+  // where they now are.
   EXPECT_EQ(after.sections[2].name, ".reloc");
-  EXPECT_EQ(after.sizeOfInitializedData, before.sizeOfInitializedData + after.sections.back().rawSize);
+  EXPECT_EQ(after.sections[2].virtualAddress, before.sections[2].virtualAddress);
+  EXPECT_EQ(after.sections[2].rawOffset, before.sections[2].rawOffset - old.rawSize);
+  EXPECT_EQ(after.symbolTable, before.symbolTable - old.rawSize);
+  EXPECT_TRUE(std::equal(options.overlay.begin(), options.overlay.end(), output.begin() + after.symbolTable));
+  EXPECT_EQ(peek32(output, fileOffsetOf(output, after.debugRva) + 24), after.symbolTable + 4);
+  EXPECT_EQ(after.sizeOfInitializedData,
+            before.sizeOfInitializedData - old.rawSize + after.sections.back().rawSize);
 
   // A second embedding rewrites the appended section in place.
   const std::vector<uint8_t> again = embed(output, packageBytes('e', 100));
   EXPECT_EQ(readFixtureHeaders(again).sectionCount, after.sectionCount);
   EXPECT_EQ(packageIn(again).data, packageBytes('e', 100));
   expectConsistentHeaders(again);
+}
+
+TEST(EmbedPackage, ClearsTheOldResourcesWhereAFileOffsetPointsIntoThem) {
+  FixtureOptions options;
+  options.resources = updaterResources();
+  options.relocationsAfterResources = true;
+  std::vector<uint8_t> stub = makeFixtureImage(options);
+  const FixtureHeaders before = readFixtureHeaders(stub);
+  const auto& old = before.sections[1];
+  poke32(stub, kFixtureFileHeaderAt + 8, old.rawOffset + 16);  // a symbol table inside the old resources
+
+  const std::vector<uint8_t> output = embed(stub, packageBytes('d', 3000));
+  const FixtureHeaders after = readFixtureHeaders(output);
+  EXPECT_EQ(after.sections[1].name, ".rsrcold");
+  EXPECT_EQ(after.sections[1].rawOffset, old.rawOffset);
+  EXPECT_TRUE(std::all_of(output.begin() + old.rawOffset, output.begin() + old.rawOffset + old.rawSize,
+                          [](uint8_t byte) { return byte == 0; }));
+  EXPECT_TRUE(std::equal(stub.begin() + old.rawOffset + old.rawSize, stub.end(),
+                         output.begin() + old.rawOffset + old.rawSize));
+  EXPECT_EQ(packageIn(output).data, packageBytes('d', 3000));
+  expectConsistentHeaders(output);
+}
+
+TEST(EmbedPackage, ReembeddingASignedExecutableGivesAFreshEmbed) {
+  for (const bool resourcesLast : {true, false}) {
+    SCOPED_TRACE(resourcesLast ? "resources last" : "relocations after the resources");
+    FixtureOptions options;
+    options.resources = updaterResources();
+    options.relocationsAfterResources = !resourcesLast;
+    const std::vector<uint8_t> stub = makeFixtureImage(options);
+    const std::vector<uint8_t> small = packageBytes('s', 1000);
+    const std::vector<uint8_t> fresh = embed(stub, small);
+
+    std::vector<uint8_t> signedLarge = embed(stub, packageBytes('L', 2 << 20));
+    appendCertificate(signedLarge);
+    std::vector<std::string> notes;
+    const std::vector<uint8_t> again = embed(signedLarge, small, &notes);
+
+    EXPECT_EQ(again.size(), fresh.size());
+    EXPECT_TRUE(again == fresh) << "re-embedding into the signed executable differs from a fresh embed";
+    EXPECT_EQ(readFixtureHeaders(again).certificateSize, 0u);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find("sign the output again"), std::string::npos) << notes[0];
+  }
 }
 
 TEST(EmbedPackage, GivesAnExecutableWithoutResourcesItsFirstResourceSection) {
@@ -208,11 +268,118 @@ TEST(EmbedPackage, DropsASignatureThatNoLongerMatches) {
   expectResourcesKept(output, options.resources);
 }
 
-TEST(EmbedPackage, RefusesWhatItCannotChangeSafely) {
+// A resource section written by hand, for trees that no linker makes.
+struct HandMadeTree {
+  std::vector<uint8_t> bytes;
+
+  void put(size_t at, uint32_t value) {
+    if (bytes.size() < at + 4) bytes.resize(at + 4, 0);
+    poke32(bytes, at, value);
+  }
+  // A directory table of `ids` numbered entries, each pointing at `target`
+  // (a table when `toTable`, else a data entry).
+  void table(size_t at, uint32_t ids, uint32_t target, bool toTable) {
+    put(at + 12, ids << 16);
+    for (uint32_t i = 0; i < ids; ++i) {
+      put(at + 16 + 8 * i, i + 1);
+      put(at + 16 + 8 * i + 4, target | (toTable ? 0x80000000u : 0));
+    }
+  }
+  void dataEntry(size_t at, uint32_t dataAt, uint32_t size) {
+    put(at, kFixtureResourceRva + dataAt);
+    put(at + 4, size);
+    put(at + 12, 0);
+  }
+};
+
+std::vector<uint8_t> stubWithTree(const HandMadeTree& tree) {
+  FixtureOptions options;
+  options.resourceSection = tree.bytes;
+  return makeFixtureImage(options);
+}
+
+// 64 types share one table of 64 names, which share one table of 64
+// languages, which share one block: 262144 copies of it.
+std::vector<uint8_t> sharedSubtreeStub(uint32_t blockSize) {
+  HandMadeTree tree;
+  const size_t table = 16 + 64 * 8;
+  tree.table(0, 64, table, true);
+  tree.table(table, 64, 2 * table, true);
+  tree.table(2 * table, 64, 3 * table, false);
+  tree.dataEntry(3 * table, 3 * table + 16, blockSize);
+  tree.put(3 * table + 16 + blockSize, 0xB10CB10C);
+  return stubWithTree(tree);
+}
+
+// Every level points back at the root table.
+std::vector<uint8_t> loopingStub() {
+  HandMadeTree tree;
+  tree.table(0, 1, 0, true);
+  return stubWithTree(tree);
+}
+
+// One type with 32768 names, each with a language table of its own: no
+// table is shared, but there are 65537 entries.
+std::vector<uint8_t> crowdedStub() {
+  HandMadeTree tree;
+  constexpr uint32_t kNames = 32768;
+  const size_t namesAt = 24;
+  const size_t languagesAt = namesAt + 16 + 8 * kNames;
+  const size_t dataEntryAt = languagesAt + 24 * kNames;
+  tree.table(0, 1, namesAt, true);
+  tree.put(namesAt + 12, kNames << 16);
+  for (uint32_t i = 0; i < kNames; ++i) {
+    tree.put(namesAt + 16 + 8 * i, i + 1);
+    tree.put(namesAt + 16 + 8 * i + 4, static_cast<uint32_t>(languagesAt + 24 * i) | 0x80000000u);
+    tree.table(languagesAt + 24 * i, 1, dataEntryAt, false);
+  }
+  tree.dataEntry(dataEntryAt, dataEntryAt, 0);
+  return stubWithTree(tree);
+}
+
+// 40 languages, each with a table of its own, all naming one 4 KB block.
+std::vector<uint8_t> repeatedDataStub() {
+  HandMadeTree tree;
+  const size_t names = 24;
+  const size_t languages = names + 24;
+  const size_t dataEntry = languages + 16 + 8 * 40;
+  tree.table(0, 1, names, true);
+  tree.table(names, 1, languages, true);
+  tree.table(languages, 40, dataEntry, false);
+  tree.dataEntry(dataEntry, dataEntry + 16, 4096);
+  tree.put(dataEntry + 16 + 4096 - 4, 0);
+  return stubWithTree(tree);
+}
+
+std::vector<uint8_t> stubWithResources() {
+  FixtureOptions options;
+  options.resources = updaterResources();
+  return makeFixtureImage(options);
+}
+
+// The resources are not last, so the new section is placed by the alignments.
+std::vector<uint8_t> withAlignments(uint32_t sectionAlignment, uint32_t fileAlignment) {
+  FixtureOptions options;
+  options.resources = updaterResources();
+  options.relocationsAfterResources = true;
+  std::vector<uint8_t> stub = makeFixtureImage(options);
+  poke32(stub, kFixtureOptionalAt + 32, sectionAlignment);
+  poke32(stub, kFixtureOptionalAt + 36, fileAlignment);
+  return stub;
+}
+
+std::vector<uint8_t> withSectionField(size_t section, size_t field, uint32_t value) {
+  std::vector<uint8_t> stub = stubWithResources();
+  poke32(stub, kFixtureSectionTableAt + 40 * section + field, value);
+  return stub;
+}
+
+TEST(EmbedPackage, RefusesHostileAndDamagedStubsWithAReason) {
   struct Case {
     const char* what;
     std::vector<uint8_t> stub;
     const char* reason;
+    bool refusedWhenRead;  // list, verify and check refuse it too
   };
   FixtureOptions full;
   full.resources = updaterResources();
@@ -223,12 +390,33 @@ TEST(EmbedPackage, RefusesWhatItCannotChangeSafely) {
   std::vector<uint8_t> elf = bytesOf("\x7f" "ELF and then some more bytes to look like a file of some length");
   std::vector<uint8_t> dosOnly = makeFixtureImage({});
   dosOnly[0x40] = 'N';  // "NE": no PE header
+  std::vector<uint8_t> shortHeaders = stubWithResources();
+  poke32(shortHeaders, kFixtureOptionalAt + 60, 0x100);  // SizeOfHeaders ends inside the section table
+  const uint32_t kGiB = 1u << 30;
   const std::vector<Case> cases = {
-      {"an ELF file", elf, "not a Windows executable"},
-      {"an empty file", {}, "not a Windows executable"},
-      {"no PE header", dosOnly, "not a Windows executable"},
-      {"a section beyond the end", cut, "beyond the end"},
-      {"no room for a section header", makeFixtureImage(full), "no room"},
+      {"an ELF file", elf, "not a Windows executable", true},
+      {"an empty file", {}, "not a Windows executable", true},
+      {"no PE header", dosOnly, "not a Windows executable", true},
+      {"a section beyond the end", cut, "beyond the end", true},
+      {"no room for a section header", makeFixtureImage(full), "no room", false},
+      {"SizeOfHeaders inside the section table", shortHeaders, "SizeOfHeaders (256)", true},
+      {"alignments of 1 GiB", withAlignments(kGiB, kGiB), "FileAlignment 1073741824", true},
+      {"a file alignment of 256", withAlignments(256, 256), "not valid for an image", true},
+      {"a file alignment of 0x300", withAlignments(0x1000, 0x300), "not valid for an image", true},
+      {"a section alignment below the file alignment", withAlignments(0x100, 0x200), "not valid for an image", true},
+      {"a section alignment below a page, unlike the file alignment", withAlignments(0x800, 0x200),
+       "not valid for an image", true},
+      {"64 x 64 x 64 entries sharing one 4 KB block through shared tables", sharedSubtreeStub(4096),
+       "add up to more than the file's", true},
+      {"64 x 64 x 64 entries sharing one empty block through shared tables", sharedSubtreeStub(0),
+       "reaches its directory table at offset 1056 more than once", true},
+      {"a table that points back at the root", loopingStub(), "offset 0 more than once", true},
+      {"65537 entries", crowdedStub(), "more than 65536 entries", true},
+      {"one data block named 40 times", repeatedDataStub(), "add up to more than the file's", true},
+      {".text's raw data running into the resources'", withSectionField(0, 16, 0x400),
+       "section \".text\" and section \".rsrc\" overlap", false},
+      {"raw data inside the headers", withSectionField(0, 20, 0x200), "section \".text\" overlaps its headers",
+       false},
   };
   for (const Case& each : cases) {
     std::vector<uint8_t> output;
@@ -236,6 +424,25 @@ TEST(EmbedPackage, RefusesWhatItCannotChangeSafely) {
     std::string error;
     EXPECT_EQ(embedPackage(each.stub, packageBytes('h', 10), output, notes, error), 0) << each.what;
     EXPECT_NE(error.find(each.reason), std::string::npos) << each.what << ": " << error;
+    std::vector<uint8_t> package;
+    std::string readError;
+    if (each.refusedWhenRead) {
+      EXPECT_EQ(findEmbeddedPackage(each.stub, package, readError), 0) << each.what;
+      EXPECT_NE(readError.find(each.reason), std::string::npos) << each.what << ": " << readError;
+    }
+  }
+}
+
+TEST(EmbedPackage, AcceptsEveryAlignmentTheFormatAllows) {
+  const std::pair<uint32_t, uint32_t> alignments[] = {{0x1000, 0x200}, {0x200, 0x200},   {0x1000, 0x1000},
+                                                      {0x10000, 0x10000}, {0x10000, 0x200}};
+  for (const auto& [sectionAlignment, fileAlignment] : alignments) {
+    const std::vector<uint8_t> output = embed(withAlignments(sectionAlignment, fileAlignment), packageBytes('k', 5000));
+    const FixtureHeaders headers = readFixtureHeaders(output);
+    EXPECT_EQ(headers.sections.back().rawOffset % fileAlignment, 0u) << fileAlignment;
+    EXPECT_EQ(headers.sections.back().rawSize % fileAlignment, 0u) << fileAlignment;
+    EXPECT_EQ(headers.sections.back().virtualAddress % sectionAlignment, 0u) << sectionAlignment;
+    EXPECT_EQ(packageIn(output).data, packageBytes('k', 5000));
   }
 }
 

@@ -11,6 +11,8 @@ constexpr size_t kNtAt = 0x40;
 constexpr size_t kOptionalAt = kNtAt + 4 + 20;
 constexpr size_t kOptionalSize = 240;
 constexpr size_t kSectionTableAt = kOptionalAt + kOptionalSize;
+static_assert(kNtAt + 4 == kFixtureFileHeaderAt && kOptionalAt == kFixtureOptionalAt &&
+              kSectionTableAt == kFixtureSectionTableAt);
 
 uint16_t get16(const std::vector<uint8_t>& image, size_t at) { return static_cast<uint16_t>(image[at] | image[at + 1] << 8); }
 uint32_t get32(const std::vector<uint8_t>& image, size_t at) {
@@ -169,14 +171,20 @@ size_t resourceBase(const std::vector<uint8_t>& image) {
 std::vector<uint8_t> makeFixtureImage(const FixtureOptions& options) {
   std::vector<SectionPlan> plans;
   plans.push_back({".text", std::vector<uint8_t>(0x30, 0xC3), 0x60000020});
-  const uint32_t resourceRva = 0x2000;
-  if (!options.resources.empty()) plans.push_back({".rsrc", buildResourceBytes(options.resources, resourceRva), 0x40000040});
+  const uint32_t resourceRva = kFixtureResourceRva;
+  const bool hasResources = !options.resources.empty() || !options.resourceSection.empty();
+  if (!options.resourceSection.empty()) {
+    plans.push_back({".rsrc", options.resourceSection, 0x40000040});
+  } else if (!options.resources.empty()) {
+    plans.push_back({".rsrc", buildResourceBytes(options.resources, resourceRva), 0x40000040});
+  }
   uint32_t relocRva = 0;
   if (options.relocationsAfterResources) {
     relocRva = static_cast<uint32_t>(0x1000 * (plans.size() + 1));
     std::vector<uint8_t> block(12, 0);
     put32(block, 0, 0x1000);
     put32(block, 4, 12);
+    if (options.debugRecordAfterResources) block.resize(12 + 28, 0);
     plans.push_back({".reloc", block, 0x42000040});
   }
 
@@ -223,7 +231,7 @@ std::vector<uint8_t> makeFixtureImage(const FixtureOptions& options) {
   put32(image, kOptionalAt + 4, kFileAlignment);
   put32(image, kOptionalAt + 8, initialized);
   put32(image, kOptionalAt + 56, virtualEnd);
-  if (!options.resources.empty()) {
+  if (hasResources) {
     put32(image, kOptionalAt + 112 + 2 * 8, resourceRva);
     put32(image, kOptionalAt + 112 + 2 * 8 + 4, static_cast<uint32_t>(plans[1].bytes.size()));
   }
@@ -236,20 +244,37 @@ std::vector<uint8_t> makeFixtureImage(const FixtureOptions& options) {
     // bound-import table, say).
     std::memset(&image[kSectionTableAt + 40 * plans.size()], 0xAB, 40);
   }
+  const uint32_t overlayAt = static_cast<uint32_t>(image.size());
   image.insert(image.end(), options.overlay.begin(), options.overlay.end());
-  if (options.signedImage) {
-    image.resize(roundUp(static_cast<uint32_t>(image.size()), 8), 0);
-    const uint32_t at = static_cast<uint32_t>(image.size());
-    std::vector<uint8_t> certificate(24, 0x5A);
-    put32(certificate, 0, 24);
-    put16(certificate, 4, 0x0200);
-    put16(certificate, 6, 0x0002);
-    image.insert(image.end(), certificate.begin(), certificate.end());
-    put32(image, kOptionalAt + 112 + 4 * 8, at);
-    put32(image, kOptionalAt + 112 + 4 * 8 + 4, 24);
+  if (options.symbolTableInOverlay) put32(image, kFixtureFileHeaderAt + 8, overlayAt);
+  if (options.debugRecordAfterResources) {
+    const size_t recordAt = fileOffsetOf(image, relocRva + 12);
+    put32(image, recordAt + 12, 2);  // a CodeView record
+    put32(image, recordAt + 16, 8);
+    put32(image, recordAt + 24, overlayAt + 4);
+    put32(image, kOptionalAt + 112 + 6 * 8, relocRva + 12);
+    put32(image, kOptionalAt + 112 + 6 * 8 + 4, 28);
   }
+  if (options.signedImage) appendCertificate(image);
   return image;
 }
+
+void appendCertificate(std::vector<uint8_t>& image) {
+  image.resize(roundUp(static_cast<uint32_t>(image.size()), 8), 0);
+  const uint32_t at = static_cast<uint32_t>(image.size());
+  std::vector<uint8_t> certificate(24, 0x5A);
+  put32(certificate, 0, 24);
+  put16(certificate, 4, 0x0200);
+  put16(certificate, 6, 0x0002);
+  image.insert(image.end(), certificate.begin(), certificate.end());
+  put32(image, kOptionalAt + 112 + 4 * 8, at);
+  put32(image, kOptionalAt + 112 + 4 * 8 + 4, 24);
+}
+
+uint32_t peek32(const std::vector<uint8_t>& image, size_t at) { return get32(image, at); }
+void poke32(std::vector<uint8_t>& image, size_t at, uint32_t value) { put32(image, at, value); }
+
+size_t fileOffsetOf(const std::vector<uint8_t>& image, uint32_t rva) { return rvaToOffset(image, rva); }
 
 std::optional<FoundResource> lookupResource(const std::vector<uint8_t>& image, const std::u16string& typeName,
                                             uint32_t typeId, const std::u16string& nameName, uint32_t nameId,
@@ -296,6 +321,8 @@ FixtureHeaders readFixtureHeaders(const std::vector<uint8_t>& image) {
   headers.resourceRva = get32(image, optionalAt + 112 + 16);
   headers.resourceSize = get32(image, optionalAt + 112 + 20);
   headers.certificateSize = get32(image, optionalAt + 112 + 36);
+  headers.symbolTable = get32(image, ntAt + 4 + 8);
+  headers.debugRva = get32(image, optionalAt + 112 + 48);
   const size_t tableAt = optionalAt + get16(image, ntAt + 20);
   for (uint16_t i = 0; i < headers.sectionCount; ++i) {
     const size_t at = tableAt + 40 * i;
@@ -305,6 +332,7 @@ FixtureHeaders readFixtureHeaders(const std::vector<uint8_t>& image) {
     section.virtualAddress = get32(image, at + 12);
     section.rawSize = get32(image, at + 16);
     section.rawOffset = get32(image, at + 20);
+    section.characteristics = get32(image, at + 36);
     headers.sections.push_back(section);
   }
   return headers;

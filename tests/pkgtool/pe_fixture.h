@@ -22,13 +22,28 @@ struct FixtureResource {
 
 struct FixtureOptions {
   std::vector<FixtureResource> resources;  // sorted as the loader expects; none: no resource section
+  std::vector<uint8_t> resourceSection;    // the .rsrc bytes as they are (at RVA kFixtureResourceRva), instead
   bool relocationsAfterResources = false;  // a .reloc section after .rsrc (so .rsrc is not last)
   std::vector<uint8_t> overlay;            // bytes after the last section (a symbol table, say)
+  bool symbolTableInOverlay = false;       // PointerToSymbolTable names the overlay's first byte
+  bool debugRecordAfterResources = false;  // a debug record in .reloc whose raw data is the overlay's 5th byte on
   bool signedImage = false;                // a certificate table in the overlay
   bool fullSectionTable = false;           // no room for another section header
 };
 
+inline constexpr uint32_t kFixtureResourceRva = 0x2000;
+inline constexpr size_t kFixtureFileHeaderAt = 0x44;
+inline constexpr size_t kFixtureOptionalAt = 0x58;
+inline constexpr size_t kFixtureSectionTableAt = kFixtureOptionalAt + 240;
+
 std::vector<uint8_t> makeFixtureImage(const FixtureOptions& options);
+
+// Appends a certificate table (on an 8-byte boundary) and points data
+// directory 4 at it, as signing does.
+void appendCertificate(std::vector<uint8_t>& image);
+
+uint32_t peek32(const std::vector<uint8_t>& image, size_t at);
+void poke32(std::vector<uint8_t>& image, size_t at, uint32_t value);
 
 struct FoundResource {
   std::vector<uint8_t> data;
@@ -52,9 +67,11 @@ struct FixtureHeaders {
   uint32_t resourceRva;
   uint32_t resourceSize;
   uint32_t certificateSize;
+  uint32_t symbolTable;  // PointerToSymbolTable
+  uint32_t debugRva;
   struct Section {
     std::string name;
-    uint32_t virtualSize, virtualAddress, rawSize, rawOffset;
+    uint32_t virtualSize, virtualAddress, rawSize, rawOffset, characteristics;
   };
   std::vector<Section> sections;
 };
@@ -63,3 +80,7 @@ FixtureHeaders readFixtureHeaders(const std::vector<uint8_t>& image);
 // The checksum summed over all 16-bit words first and folded once at the
 // end (the same value as folding after every word).
 uint32_t referenceChecksum(const std::vector<uint8_t>& image);
+
+// The file offset of an RVA (inside some section's raw data); SIZE_MAX when
+// there is none.
+size_t fileOffsetOf(const std::vector<uint8_t>& image, uint32_t rva);

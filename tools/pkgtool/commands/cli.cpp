@@ -23,7 +23,7 @@ constexpr const char* kOverview =
     "        write the entries (all, or the named ones) into DIR with their times\n"
     "  verify PACKAGE\n"
     "        check the package against its digest and decode every entry\n"
-    "  embed --stub UPDATER.EXE --package PACKAGE -o OUT.EXE\n"
+    "  embed --stub UPDATER.EXE --package PACKAGE -o OUT.EXE [--icon FILE.ico]\n"
     "        write a copy of the updater that carries PACKAGE\n"
     "  check [--strict] PACKAGE|EXE\n"
     "        read UPDATE.INI as the updater will and list what would go wrong\n"
@@ -103,17 +103,23 @@ const std::vector<CommandSyntax>& commandSyntaxes() {
        1,
        1},
       {"embed",
-       "usage: pkgtool embed --stub UPDATER.EXE --package PACKAGE -o OUT.EXE\n"
+       "usage: pkgtool embed --stub UPDATER.EXE --package PACKAGE -o OUT.EXE [--icon FILE.ico]\n"
        "\n"
        "Writes a copy of UPDATER.EXE whose resource \"UPDATE\" 102 (language 0x0411)\n"
        "is PACKAGE, replacing a package that is there, with the package's SHA-256\n"
        "digest beside it (\"UPDATE\" 103), which the updater checks before it reads\n"
-       "the package; every other resource is kept. PACKAGE must pass verify.\n"
+       "the package, and version information from the package's UPDATE.INI: company\n"
+       "(CompanyName), product name (GameTitle), product version (UpdaterVersion)\n"
+       "and as description the updater's caption. Every other resource is kept.\n"
+       "PACKAGE must pass verify. A signed UPDATER.EXE loses its signature: sign\n"
+       "OUT.EXE again.\n"
        "\n"
        "  --stub UPDATER.EXE    the updater to copy\n"
        "  --package PACKAGE     the package to embed\n"
-       "  -o, --output OUT.EXE  the executable to write\n",
-       {{{"--stub"}, true}, {{"--package"}, true}, {{"-o", "--output"}, true}},
+       "  -o, --output OUT.EXE  the executable to write\n"
+       "  --icon FILE.ico       the icon that Explorer and the elevation prompt show\n"
+       "                        (replaces every icon of UPDATER.EXE)\n",
+       {{{"--stub"}, true}, {{"--package"}, true}, {{"-o", "--output"}, true}, {{"--icon"}, true}},
        0,
        0},
       {"check",
@@ -235,6 +241,7 @@ int dispatch(const CommandSyntax& syntax, const ParsedCommand& parsed, const Too
     arguments.stub = pathFromUtf8(values.at("--stub"));
     arguments.package = pathFromUtf8(values.at("--package"));
     arguments.output = pathFromUtf8(values.at("-o"));
+    if (values.contains("--icon")) arguments.options.icon = pathFromUtf8(values.at("--icon"));
     return runEmbed(arguments, streams);
   }
   CheckArguments arguments;

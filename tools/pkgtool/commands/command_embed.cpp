@@ -1,11 +1,13 @@
-// pkgtool embed --stub UPDATER.EXE --package PACKAGE -o OUT.EXE
+// pkgtool embed --stub UPDATER.EXE --package PACKAGE -o OUT.EXE [--icon FILE.ico]
 //
 // A copy of the updater with the package as its resource "UPDATE" 102
-// (language 0x0411), replacing one that is there, and the package's SHA-256
-// digest beside it (id 103). The package must be sound (the checks of
-// pkgtool verify, PACKAGE.sha256 among them when it is there) before it is
+// (language 0x0411), replacing one that is there, the package's SHA-256
+// digest beside it (id 103), version information from the package's
+// UPDATE.INI and, when asked, an icon. The package must be sound (the checks
+// of pkgtool verify, PACKAGE.sha256 among them when it is there) before it is
 // embedded: a digest made of a damaged package would vouch for it.
 #include "commands/commands.h"
+#include "commands/updater_resources.h"
 #include "system/file_io.h"
 #include "system/os_services.h"
 #include "archive/digest_file.h"
@@ -15,9 +17,10 @@
 
 namespace {
 
-constexpr const char* kPrefix = "pkgtool embed: ";
+constexpr std::string_view kPrefix = "pkgtool embed: ";
 
-bool isSoundPackage(const std::filesystem::path& path, std::vector<uint8_t> bytes, const ToolStreams& streams) {
+bool openSoundPackage(const std::filesystem::path& path, std::vector<uint8_t> bytes, OpenedPackage& opened,
+                      const ToolStreams& streams) {
   if (bytes.size() >= 2 && bytes[0] == 'M' && bytes[1] == 'Z') {
     streams.err << kPrefix << pathText(path) << " is an executable, not a package\n";
     return false;
@@ -27,7 +30,6 @@ bool isSoundPackage(const std::filesystem::path& path, std::vector<uint8_t> byte
     streams.err << kPrefix << error << '\n';
     return false;
   }
-  OpenedPackage opened;
   if (!openPackageImage(std::move(bytes), opened, error)) {
     streams.err << kPrefix << pathText(path) << ": " << error << '\n';
     return false;
@@ -42,28 +44,44 @@ bool isSoundPackage(const std::filesystem::path& path, std::vector<uint8_t> byte
 
 }  // namespace
 
-int runEmbed(const EmbedArguments& arguments, const ToolStreams& streams) {
-  std::vector<uint8_t> stub;
-  std::vector<uint8_t> package;
+int writeUpdaterExecutable(const std::filesystem::path& stub, const OpenedPackage& package, const EmbedOptions& options,
+                           const std::filesystem::path& output, const ToolStreams& streams, std::string_view prefix) {
+  std::vector<uint8_t> stubBytes;
   std::string error;
-  if (!readWholeFile(arguments.stub, stub, error) || !readWholeFile(arguments.package, package, error)) {
-    streams.err << kPrefix << error << '\n';
+  if (!readWholeFile(stub, stubBytes, error)) {
+    streams.err << prefix << error << '\n';
     return kExitFailure;
   }
-  if (!isSoundPackage(arguments.package, package, streams)) {
-    streams.err << kPrefix << "the package was not embedded\n";
-    return kExitFailure;
-  }
-  std::vector<uint8_t> output;
   std::vector<std::string> notes;
-  if (!embedPackage(stub, package, output, notes, error)) {
-    streams.err << kPrefix << pathText(arguments.stub) << ": " << error << '\n';
+  ResourcePlan plan;
+  std::vector<uint8_t> executable;
+  if (!planUpdaterResources(package, options, plan, notes, error)) {
+    streams.err << prefix << error << '\n';
     return kExitFailure;
   }
-  for (const std::string& note : notes) streams.err << kPrefix << "note: " << note << '\n';
-  if (!writeFileAtomically(arguments.output, output, nullptr, error)) {
-    streams.err << kPrefix << error << '\n';
+  if (!embedResources(stubBytes, plan, executable, notes, error)) {
+    streams.err << prefix << pathText(stub) << ": " << error << '\n';
+    return kExitFailure;
+  }
+  for (const std::string& note : notes) streams.err << prefix << "note: " << note << '\n';
+  if (!writeFileAtomically(output, executable, nullptr, error)) {
+    streams.err << prefix << error << '\n';
     return kExitFailure;
   }
   return kExitOk;
+}
+
+int runEmbed(const EmbedArguments& arguments, const ToolStreams& streams) {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  if (!readWholeFile(arguments.package, bytes, error)) {
+    streams.err << kPrefix << error << '\n';
+    return kExitFailure;
+  }
+  OpenedPackage package;
+  if (!openSoundPackage(arguments.package, std::move(bytes), package, streams)) {
+    streams.err << kPrefix << "the package was not embedded\n";
+    return kExitFailure;
+  }
+  return writeUpdaterExecutable(arguments.stub, package, arguments.options, arguments.output, streams, kPrefix);
 }

@@ -1,10 +1,23 @@
 #include "pe/pe_image.h"
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
 bool isPowerOfTwo(uint32_t value) { return value != 0 && (value & (value - 1)) == 0; }
+
+// What the format allows an image: FileAlignment a power of two from 512 to
+// 64 KiB; SectionAlignment a power of two no smaller, and equal to it when it
+// is below the page size. Anything else would let the alignments, not the
+// contents, decide how large a written file becomes.
+bool hasImageAlignments(uint32_t sectionAlignment, uint32_t fileAlignment) {
+  if (!isPowerOfTwo(fileAlignment) || fileAlignment < kMinFileAlignment || fileAlignment > kMaxFileAlignment) {
+    return false;
+  }
+  if (!isPowerOfTwo(sectionAlignment) || sectionAlignment < fileAlignment) return false;
+  return sectionAlignment >= kPageSize || sectionAlignment == fileAlignment;
+}
 
 bool fits(std::span<const uint8_t> image, uint64_t offset, uint64_t size) {
   return offset <= image.size() && size <= image.size() - offset;
@@ -57,14 +70,22 @@ int readPeLayout(std::span<const uint8_t> image, PeLayout& layout, std::string& 
   layout.sectionAlignment = loadLe32(optional + kOptSectionAlignmentAt);
   layout.fileAlignment = loadLe32(optional + kOptFileAlignmentAt);
   layout.sizeOfHeaders = loadLe32(optional + kOptSizeOfHeadersAt);
-  if (!isPowerOfTwo(layout.sectionAlignment) || !isPowerOfTwo(layout.fileAlignment) ||
-      layout.fileAlignment > layout.sectionAlignment) {
-    error = "the executable's section or file alignment is not valid";
+  if (!hasImageAlignments(layout.sectionAlignment, layout.fileAlignment)) {
+    error = "the executable's alignments are not valid for an image (FileAlignment " +
+            std::to_string(layout.fileAlignment) + ", SectionAlignment " + std::to_string(layout.sectionAlignment) +
+            "; FileAlignment must be a power of two from 512 to 65536, SectionAlignment a power of two at least as "
+            "large, and equal to it below 4096)";
     return 0;
   }
   layout.sectionTableAt = layout.optionalHeaderAt + optionalSize;
   if (!fits(image, layout.sectionTableAt, uint64_t{sectionCount} * kSectionHeaderSize)) {
     error = "the executable's section table is cut off";
+    return 0;
+  }
+  if (layout.sizeOfHeaders < layout.sectionTableAt + size_t{sectionCount} * kSectionHeaderSize ||
+      layout.sizeOfHeaders > image.size()) {
+    error = "the executable's SizeOfHeaders (" + std::to_string(layout.sizeOfHeaders) +
+            ") does not cover its section table or lies beyond the end of the file";
     return 0;
   }
   layout.sections.clear();
@@ -76,11 +97,38 @@ int readPeLayout(std::span<const uint8_t> image, PeLayout& layout, std::string& 
     section.virtualAddress = loadLe32(&image[at + kSectionVirtualAddressAt]);
     section.rawSize = loadLe32(&image[at + kSectionRawSizeAt]);
     section.rawOffset = loadLe32(&image[at + kSectionRawOffsetAt]);
+    for (size_t c = 0; c < 8 && image[at + c] != 0; ++c) {
+      const char letter = static_cast<char>(image[at + c]);
+      section.name.push_back(letter >= 0x20 && letter < 0x7F ? letter : '?');
+    }
     if (section.rawSize != 0 && !fits(image, section.rawOffset, section.rawSize)) {
       error = "a section of the executable lies beyond the end of the file";
       return 0;
     }
     layout.sections.push_back(section);
+  }
+  return 1;
+}
+
+int checkRawRangesApart(const PeLayout& layout, std::string& error) {
+  std::vector<const PeSection*> sections;
+  for (const PeSection& section : layout.sections) {
+    if (section.rawSize != 0) sections.push_back(&section);
+  }
+  std::sort(sections.begin(), sections.end(),
+            [](const PeSection* a, const PeSection* b) { return a->rawOffset < b->rawOffset; });
+  auto named = [](const PeSection& section) { return "section \"" + section.name + "\""; };
+  for (size_t i = 0; i < sections.size(); ++i) {
+    const PeSection& section = *sections[i];
+    if (section.rawOffset < layout.sizeOfHeaders) {
+      error = "the raw data of the executable's " + named(section) + " overlaps its headers";
+      return 0;
+    }
+    if (i + 1 < sections.size() && uint64_t{section.rawOffset} + section.rawSize > sections[i + 1]->rawOffset) {
+      error = "the raw data of the executable's " + named(section) + " and " + named(*sections[i + 1]) +
+              " overlap in the file";
+      return 0;
+    }
   }
   return 1;
 }

@@ -1,18 +1,36 @@
 #include "pe/pe_resources.h"
 
 #include <algorithm>
+#include <set>
 
 namespace {
 
 char16_t foldKeyUnit(char16_t unit) { return unit >= u'a' && unit <= u'z' ? static_cast<char16_t>(unit - 32) : unit; }
 
-// Reads resources through RVAs below the directory's own RVA.
+// Reads resources through RVAs below the directory's own RVA. The walk is
+// bounded, because a hostile tree can point many entries at one subtree
+// (64 types -> one table of 64 names -> one table of 64 languages -> one
+// block is a few KB of file and 262144 copies of the block): every
+// directory table is read once, the entries are counted and the bytes of
+// names and data copied out may not add up to more than the whole file,
+// which is all that a tree without shared blocks can hold.
 struct TreeReader {
   std::span<const uint8_t> image;
   const PeLayout& layout;
   uint32_t directoryRva;
   std::string& error;
+  std::set<uint32_t> visitedTables;
+  uint64_t entries = 0;
+  uint64_t bytesCopied = 0;
 };
+
+bool countBytes(TreeReader& reader, uint64_t bytes) {
+  reader.bytesCopied += bytes;
+  if (reader.bytesCopied <= reader.image.size()) return true;
+  reader.error = "the resources' names and data add up to more than the file's " +
+                 std::to_string(reader.image.size()) + " bytes (blocks named by several entries)";
+  return false;
+}
 
 const uint8_t* bytesAt(const TreeReader& reader, uint32_t offset, uint32_t size) {
   const uint64_t rva = uint64_t{reader.directoryRva} + offset;
@@ -23,17 +41,20 @@ const uint8_t* bytesAt(const TreeReader& reader, uint32_t offset, uint32_t size)
   return &reader.image[fileOffset];
 }
 
-bool readKey(const TreeReader& reader, uint32_t field, ResourceKey& key) {
+bool readKey(TreeReader& reader, uint32_t field, ResourceKey& key) {
   if ((field & kResourceHighBit) == 0) {
     key = resourceId(field);
     return true;
   }
   const uint32_t offset = field & ~kResourceHighBit;
   const uint8_t* length = bytesAt(reader, offset, 2);
-  if (length == nullptr) return false;
-  const uint16_t units = loadLe16(length);
+  const uint16_t units = length == nullptr ? 0 : loadLe16(length);
   const uint8_t* text = bytesAt(reader, offset + 2, uint32_t{units} * 2);
-  if (text == nullptr && units != 0) return false;
+  if (length == nullptr || (text == nullptr && units != 0)) {
+    reader.error = "a resource name lies outside the file";
+    return false;
+  }
+  if (!countBytes(reader, uint64_t{units} * 2)) return false;
   std::u16string name;
   for (uint16_t i = 0; i < units; ++i) name.push_back(static_cast<char16_t>(loadLe16(text + 2 * i)));
   key = resourceName(name);
@@ -47,8 +68,12 @@ struct RawEntry {
 };
 
 // Reads one directory table and its entries.
-bool readDirectory(const TreeReader& reader, uint32_t offset, ResourceDirectoryInfo& info,
-                   std::vector<RawEntry>& entries) {
+bool readDirectory(TreeReader& reader, uint32_t offset, ResourceDirectoryInfo& info, std::vector<RawEntry>& entries) {
+  if (!reader.visitedTables.insert(offset).second) {
+    reader.error = "the resource tree reaches its directory table at offset " + std::to_string(offset) +
+                   " more than once (a shared or looping subtree)";
+    return false;
+  }
   const uint8_t* table = bytesAt(reader, offset, kResourceDirectorySize);
   if (table == nullptr) {
     reader.error = "a resource directory table lies outside the file";
@@ -59,6 +84,11 @@ bool readDirectory(const TreeReader& reader, uint32_t offset, ResourceDirectoryI
   info.majorVersion = loadLe16(table + 8);
   info.minorVersion = loadLe16(table + 10);
   const uint32_t count = uint32_t{loadLe16(table + 12)} + loadLe16(table + 14);
+  reader.entries += count;
+  if (reader.entries > kMaxResourceEntries) {
+    reader.error = "the resource tree has more than " + std::to_string(kMaxResourceEntries) + " entries";
+    return false;
+  }
   const uint8_t* list = bytesAt(reader, offset + kResourceDirectorySize, count * kResourceEntrySize);
   if (list == nullptr && count != 0) {
     reader.error = "a resource directory's entries lie outside the file";
@@ -68,10 +98,7 @@ bool readDirectory(const TreeReader& reader, uint32_t offset, ResourceDirectoryI
   for (uint32_t i = 0; i < count; ++i) {
     const uint8_t* entry = list + i * kResourceEntrySize;
     RawEntry raw{};
-    if (!readKey(reader, loadLe32(entry), raw.key)) {
-      reader.error = "a resource name lies outside the file";
-      return false;
-    }
+    if (!readKey(reader, loadLe32(entry), raw.key)) return false;
     const uint32_t target = loadLe32(entry + 4);
     raw.isDirectory = (target & kResourceHighBit) != 0;
     raw.target = target & ~kResourceHighBit;
@@ -80,7 +107,7 @@ bool readDirectory(const TreeReader& reader, uint32_t offset, ResourceDirectoryI
   return true;
 }
 
-bool readLanguage(const TreeReader& reader, const RawEntry& raw, ResourceLanguage& language) {
+bool readLanguage(TreeReader& reader, const RawEntry& raw, ResourceLanguage& language) {
   if (raw.isDirectory) {
     reader.error = "the resource tree has more than three levels";
     return false;
@@ -97,6 +124,7 @@ bool readLanguage(const TreeReader& reader, const RawEntry& raw, ResourceLanguag
     reader.error = "the data of a resource lies outside the file";
     return false;
   }
+  if (!countBytes(reader, size)) return false;
   language.key = raw.key;
   language.codePage = loadLe32(dataEntry + 8);
   language.reserved = loadLe32(dataEntry + 12);
@@ -166,7 +194,7 @@ int readResourceTree(std::span<const uint8_t> image, const PeLayout& layout, Res
   tree = ResourceTree{};
   const DataDirectory directory = readDataDirectory(image, layout, kResourceDirectory);
   if (directory.rva == 0) return 1;
-  TreeReader reader{image, layout, directory.rva, error};
+  TreeReader reader{image, layout, directory.rva, error, {}, 0, 0};
 
   std::vector<RawEntry> typeEntries;
   if (!readDirectory(reader, 0, tree.info, typeEntries)) return 0;
@@ -226,6 +254,15 @@ void replaceResource(ResourceTree& tree, const ResourceKey& type, const Resource
   leaf.data = std::move(data);
   nameAt->languages.clear();
   nameAt->languages.push_back(std::move(leaf));
+}
+
+void applyResourcePlan(ResourceTree& tree, const ResourcePlan& plan) {
+  for (const ResourceKey& type : plan.replacedTypes) {
+    std::erase_if(tree.types, [&](const ResourceType& node) { return compareResourceKeys(node.key, type) == 0; });
+  }
+  for (const NewResource& resource : plan.resources) {
+    replaceResource(tree, resource.type, resource.name, resource.language, resource.data);
+  }
 }
 
 const ResourceLanguage* findResource(const ResourceTree& tree, const ResourceKey& type, const ResourceKey& name,

@@ -26,6 +26,8 @@ inline constexpr size_t kResourceDirectorySize = 16;
 inline constexpr size_t kResourceEntrySize = 8;
 inline constexpr size_t kResourceDataEntrySize = 16;
 inline constexpr uint32_t kResourceHighBit = 0x80000000u;
+// More entries than any honest executable has; a tree with more is refused.
+inline constexpr uint32_t kMaxResourceEntries = 65536;
 
 // A type, name or language: a number or a name.
 struct ResourceKey {
@@ -74,12 +76,32 @@ int compareResourceKeys(const ResourceKey& a, const ResourceKey& b);
 
 // Reads the tree that data directory entry 2 points at; an image without
 // resources gives an empty tree. Every table, string and data block must lie
-// inside the file. 1 on success; 0 with a reason.
+// inside the file; no directory table may be reached twice, the tree may
+// have at most kMaxResourceEntries entries, and its names and data together
+// at most as many bytes as the file. 1 on success; 0 with a reason.
 int readResourceTree(std::span<const uint8_t> image, const PeLayout& layout, ResourceTree& tree, std::string& error);
 
 // Makes `data` the only language of type/name, with the given language.
 void replaceResource(ResourceTree& tree, const ResourceKey& type, const ResourceKey& name, uint32_t language,
                      std::vector<uint8_t> data);
+
+// A resource that an embedding writes: it becomes the only language of its
+// type and name.
+struct NewResource {
+  ResourceKey type;
+  ResourceKey name;
+  uint32_t language = 0;
+  std::vector<uint8_t> data;
+};
+
+// The resources an embedding writes, and the types it removes whole before
+// (a new icon set replaces every icon of the stub).
+struct ResourcePlan {
+  std::vector<ResourceKey> replacedTypes;
+  std::vector<NewResource> resources;
+};
+
+void applyResourcePlan(ResourceTree& tree, const ResourcePlan& plan);
 
 // The resource type/name in `language`, or else its first language; null
 // when there is none.

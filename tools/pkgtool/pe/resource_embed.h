@@ -1,6 +1,8 @@
-// The package inside an updater executable: the resource of type "UPDATE",
-// id 102, language 0x0411 (Japanese), and beside it its digest record (id
-// 103, the same type and language; package/package_digest.h).
+// The resources that pkgtool writes into an updater executable. The package
+// is the resource of type "UPDATE", id 102, language 0x0411 (Japanese); id
+// 103 of the same type is the package's digest record. Version
+// information and icons are written beside it (version_resource.h,
+// icon_resource.h).
 #pragma once
 
 #include <cstdint>
@@ -9,22 +11,45 @@
 #include <string>
 #include <vector>
 
+#include "pe/pe_resources.h"
+
 inline constexpr uint32_t kPackageResourceId = 102;
 inline constexpr uint32_t kPackageLanguage = 0x0411;
 
-// Writes into `output` a copy of the executable `stub` whose resources hold
-// `package` as its package and the package's digest record beside it,
-// replacing those that are there (in every language). Every other resource
-// keeps its bytes, code page and place in the tree.
+// The type name "UPDATE" of the package's resource.
+ResourceKey packageResourceType();
+// The package as a resource to write.
+NewResource packageResource(std::span<const uint8_t> package);
+// The package's digest record (package/package_digest.h) as the resource
+// beside it, which the updater checks before it reads anything from the
+// package. 0 when the digest cannot be computed.
+int digestResource(std::span<const uint8_t> package, NewResource& resource);
+
+// Writes into `output` a copy of the executable `stub` whose resources are
+// changed by `plan`: its types removed, then each of its resources made the
+// only language of its type and name. Every other resource keeps its bytes,
+// code page and place in the tree.
 //
-// The resource section is written anew as the image's last section: in place
-// when the section holding the resources is already last in memory and in the
-// file and nothing else points into it; otherwise as a new section after all
-// others, leaving the old one unreferenced with its bytes cleared. Section
+// A certificate table (a signature, which would no longer match) is dropped,
+// its bytes too when they end the file, with a note in `notes` that the
+// output must be signed again. The resource section is then written anew as
+// the image's last section: in place when the section holding the resources
+// is already last in memory and in the file and nothing else points into it;
+// otherwise as a new section after all others. The old section then keeps
+// its place in memory (the sections after it keep their addresses) but loses
+// its raw data: the bytes after it move down and every file offset that
+// points past it is moved with them (when its range is not aligned, or a
+// file offset cannot be followed, its bytes are cleared instead). Section
 // table, resource data directory, SizeOfImage, SizeOfInitializedData and the
-// checksum are brought up to date; a certificate table (a signature, which
-// no longer matches) is dropped with a note in `notes`.
-// 1 on success; 0 with a reason.
+// checksum are brought up to date.
+//
+// Refused with a reason (0): what readPeLayout or readResourceTree refuses,
+// raw data of sections that overlap one another or the headers, no room for
+// another section header, an image that would pass 4 GiB. 1 on success.
+int embedResources(std::span<const uint8_t> stub, const ResourcePlan& plan, std::vector<uint8_t>& output,
+                   std::vector<std::string>& notes, std::string& error);
+
+// embedResources with the package as its only resource.
 int embedPackage(std::span<const uint8_t> stub, std::span<const uint8_t> package, std::vector<uint8_t>& output,
                  std::vector<std::string>& notes, std::string& error);
 

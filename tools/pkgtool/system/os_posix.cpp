@@ -62,6 +62,16 @@ bool convertUtf8ToCp932(std::string_view utf8, std::string& cp932) { return conv
 
 bool convertCp932ToUtf8(std::string_view cp932, std::string& utf8) { return convertWithIconv("UTF-8", "CP932", cp932, utf8); }
 
+bool convertCp932ToUtf16(std::string_view cp932, std::u16string& utf16) {
+  std::string bytes;
+  if (!convertWithIconv("UTF-16LE", "CP932", cp932, bytes)) return false;
+  utf16.clear();
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    utf16.push_back(static_cast<char16_t>(static_cast<uint8_t>(bytes[i]) | static_cast<uint8_t>(bytes[i + 1]) << 8));
+  }
+  return true;
+}
+
 std::vector<std::string> commandLineArguments(int argc, char** argv) {
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);

@@ -20,6 +20,8 @@
 // These are the plain conversions; entry_names.h adds the round-trip rule.
 bool convertUtf8ToCp932(std::string_view utf8, std::string& cp932);
 bool convertCp932ToUtf8(std::string_view cp932, std::string& utf8);
+// Code page 932 to UTF-16, the text of Windows resources.
+bool convertCp932ToUtf16(std::string_view cp932, std::u16string& utf16);
 
 // The arguments after the program name, in UTF-8 (Windows: from the wide
 // command line; elsewhere argv as it is).

@@ -82,6 +82,13 @@ bool convertCp932ToUtf8(std::string_view cp932, std::string& utf8) {
   return toWide(932, cp932, wide) && fromWide(CP_UTF8, wide, utf8);
 }
 
+bool convertCp932ToUtf16(std::string_view cp932, std::u16string& utf16) {
+  std::wstring wide;
+  if (!toWide(932, cp932, wide)) return false;
+  utf16.assign(wide.begin(), wide.end());
+  return true;
+}
+
 std::vector<std::string> commandLineArguments(int, char**) {
   std::vector<std::string> arguments;
   int count = 0;
