@@ -28,7 +28,7 @@
 
 #include "core/notices.h"
 #include "core/text.h"
-#include "update/relative_names.h"
+#include "core/relative_names.h"
 
 namespace {
 

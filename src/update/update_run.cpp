@@ -39,7 +39,7 @@
 #include "package/package_reader.h"
 #include "settings/profile_reader.h"
 #include "update/disc_copy.h"
-#include "update/relative_names.h"
+#include "core/relative_names.h"
 #include "update/update_lists.h"
 
 namespace {

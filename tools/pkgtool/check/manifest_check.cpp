@@ -17,7 +17,7 @@
 #include "system/os_services.h"
 #include "platform/profile_text.h"
 #include "settings/profile_reader.h"
-#include "update/relative_names.h"
+#include "core/relative_names.h"
 
 namespace {
 
