@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 
 struct PackageDirectory;  // package/package_directory.h
+struct Transaction;       // transaction/transaction.h
 
 inline constexpr int kPathSize = 260;     // names, titles, paths: at most 259 bytes
 inline constexpr int kLongTextSize = 1024;  // long lists, texts, formatted messages
@@ -79,6 +80,10 @@ struct UpdaterState {
   plat::Window ownerWindow = nullptr;
   int32_t busy = 0;
   int32_t page = 0;
+
+  // The update run's transaction: from its first change to the installation
+  // until it commits or rolls back; none otherwise.
+  Transaction* transaction = nullptr;
 
   // Update lists, rebuilt by every update run.
   std::array<UpdateEntry, kMaxListEntries> updateEntries = {};

@@ -80,6 +80,7 @@ class RunTest : public ::testing::Test {
   std::vector<uint8_t> customImage;   // used instead of buildImage() with useCustomImage
   bool useCustomImage = false;
   bool noPackage = false;
+  int openFilesOfOthers = 0;  // files the test holds open as other programs do
 
   std::unique_ptr<UpdaterState> state;
   std::vector<uint8_t> image;  // must outlive the run: the state points into it

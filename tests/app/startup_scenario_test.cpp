@@ -108,16 +108,26 @@ TEST_F(StartupRun, AStaleManifestOfTheSameNameIsReplacedEvenWhenNewer) {
   EXPECT_EQ(boxes(), Boxes{});
 }
 
-TEST_F(StartupRun, AnotherCopysManifestIsLeftAlone) {
+// A running copy holds its manifest, so it stays; the manifests of copies
+// that were killed are removed at start; other names are not touched.
+TEST_F(StartupRun, AnotherCopysManifestIsLeftAloneAndOrphansAreRemoved) {
   hostfix::writeFile("C:\\TEMP\\UPDATE-17.INI", "another copy's manifest");
+  hostfix::writeFile("C:\\TEMP\\UPDATE-99.INI", "a killed copy's manifest");
+  hostfix::writeFile("C:\\TEMP\\update-4243.ini", "a killed copy's manifest");
   hostfix::writeFile("C:\\TEMP\\UPDATE.INI", "an older updater's manifest");
+  hostfix::writeFile("C:\\TEMP\\UPDATE-1.INI.BAK", "someone else's file");
+  hostfix::makeFolder("C:\\TEMP\\UPDATE-5.INI");
+  plat::File running = plat::openFileForRead("C:\\TEMP\\UPDATE-17.INI");
+  ASSERT_NE(running, nullptr);
   hostsim::pressButton(2);
   acknowledge();  // the interrupted notice
   expectEmptyTempFolder = false;
+  openFilesOfOthers = 1;
   EXPECT_EQ(run(), 0);
+  plat::closeFile(running);
   Names left = tempFolderContents();
   std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (Names{"UPDATE-17.INI", "UPDATE.INI"}));
+  EXPECT_EQ(left, (Names{"UPDATE-1.INI.BAK", "UPDATE-17.INI", "UPDATE-5.INI", "UPDATE.INI"}));
   EXPECT_EQ(hostfix::readFile("C:\\TEMP\\UPDATE-17.INI"), "another copy's manifest");
 }
 

@@ -9,6 +9,7 @@
 #include "platform/host/host_sim.h"
 #include "run_fixture.h"
 #include "support/host_fixture.h"
+#include "support/installation_snapshot.h"
 #include "support/package_fixture.h"
 #include "update/disc_copy.h"
 
@@ -152,11 +153,14 @@ TEST_F(DiscCopyTest, TheNextDiscIsAskedForUntilThePlayerSwapsIt) {
   EXPECT_EQ(hostfix::readFile("C:\\Game\\movie\\op.mpg"), "opening of disc 2");
 }
 
+// The files written before the prompt are undone.
 TEST_F(DiscCopyTest, CancelAtThePromptEndsTheWizardWithoutANotice) {
   hostsim::mapDrive('D', hostsim::kDriveCdrom);
   hostsim::insertDisc('D', "");
-  usePackage({PackageInput{"a.dat", {'a'}, kPackageTime, false}});
-  writeManifest({"UpdateFile00=a.dat", "CopyFile00=1:movie.dat"});
+  usePackage({PackageInput{"a.dat", {'a'}, kPackageTime, false}, PackageInput{"b.dat", {'b'}, kPackageTime, false}});
+  writeManifest({"UpdateFile00=a.dat", "UpdateFile01=b.dat", "CopyFile00=1:movie.dat"});
+  hostfix::writeFile("C:\\Game\\a.dat", "old a", kOldTime);
+  const hostfix::Snapshot before = hostfix::snapshotOf({"C:\\Game"});
 
   runWizard(Ending::EndsWizard, [] { answerPrompt(plat::kIdCancel); });
 
@@ -164,7 +168,7 @@ TEST_F(DiscCopyTest, CancelAtThePromptEndsTheWizardWithoutANotice) {
   ASSERT_EQ(hostsim::messageBoxes().size(), 1u);
   expectPrompt(hostsim::messageBoxes()[0], 1);
   EXPECT_TRUE(hostsim::shellCopies().empty());
-  EXPECT_EQ(hostfix::readFile("C:\\Game\\a.dat"), "a");
+  EXPECT_EQ(hostfix::differences(before, hostfix::snapshotOf({"C:\\Game"})), std::vector<std::string>{});
 }
 
 TEST_F(DiscCopyTest, AnEmptyCheckFileTakesTheFirstOpticalDriveHoldingADisc) {

@@ -1,0 +1,14 @@
+// Temporary manifests that earlier runs left behind.
+//
+// Each run keeps its manifest as "UPDATE-<process id>.INI" in the user's
+// temporary folder and removes it on every way out; a run that was killed
+// cannot. At start every "UPDATE-*.INI" file there is removed that can be:
+// a running copy holds its own open against deletion, so it stays.
+#pragma once
+
+// Silent; failures are ignored.
+void removeOrphanManifests();
+
+// Whether `name` (a bare file name) has the form "UPDATE-*.INI", without
+// regard to ASCII case.
+bool isManifestName(const char* name);
