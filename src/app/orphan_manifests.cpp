@@ -5,6 +5,7 @@
 #include "core/text.h"
 #include "core/updater_state.h"
 #include "platform/platform.h"
+#include "transaction/own_names.h"
 
 namespace {
 
@@ -38,7 +39,8 @@ void removeOrphanManifests() {
   if (!plat::openFolderSearch(folder, &search)) return;
   plat::FolderEntry entry;
   while (plat::nextFolderEntry(search, &entry)) {
-    if ((entry.attributes & plat::kAttrDirectory) != 0 || !isManifestName(entry.name)) continue;
+    if ((entry.attributes & plat::kAttrDirectory) != 0) continue;
+    if (!isManifestName(entry.name) && !isOwnName(OwnName::Temporary, entry.name)) continue;
     char path[kPathSize];
     copyText(path, folder);
     if (joinPath(path, entry.name)) plat::removeFile(path);

@@ -38,7 +38,11 @@ plat::File createTemporaryFile(FileWrite& write) {
 }
 
 // Inside a transaction: the old file aside under a backup name (or the
-// target announced as created), then the new one into its place.
+// target announced as created), then the new one into its place. When that
+// last move fails the old file goes back at once, since a caller may go on
+// after a failed write (the write-back of a data file does) and the commit
+// would then remove the backup; if even that fails, the transaction can no
+// longer commit.
 int moveIntoTransaction(FileWrite& write) {
   JournalStep step;
   copyText(step.path, write.target);
@@ -51,7 +55,11 @@ int moveIntoTransaction(FileWrite& write) {
     if (!recordStep(write.transaction, step)) return 0;
     if (!plat::moveFile(write.target, step.backup)) return 0;
   }
-  return plat::moveFile(write.temporary, write.target);
+  if (plat::moveFile(write.temporary, write.target)) return 1;
+  if (step.kind == StepKind::Replaced && !plat::moveFile(step.backup, write.target)) {
+    spoilTransaction(write.transaction);
+  }
+  return 0;
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ struct Transaction {
   char journalPath[kPathSize] = {};
   std::vector<JournalStep> steps;
   uint32_t nextNumber = 0;
-  bool broken = false;  // a journal write failed: no further step
+  bool broken = false;  // a journal write or a step failed half way: no further step
 };
 
 namespace {
@@ -82,6 +82,8 @@ int rollBackTransaction(UpdaterState& state) {
   endTransaction(state, undone);
   return undone ? 1 : 0;
 }
+
+void spoilTransaction(Transaction* transaction) { transaction->broken = true; }
 
 uint32_t takeNameNumber(Transaction* transaction) { return transaction->nextNumber++; }
 

@@ -23,8 +23,8 @@ struct Transaction;
 int beginTransaction(UpdaterState& state);
 // Marks the journal committed, then removes the backups and the journal
 // (what cannot be removed stays for the next start). 1 once committed; 0
-// when the mark could not be written: the transaction is still open and
-// has to be rolled back.
+// when the mark could not be written (or a step was left half done): the
+// transaction is still open and has to be rolled back.
 int commitTransaction(UpdaterState& state);
 // Undoes every change in reverse order and removes the journal; when a step
 // cannot be undone the journal and every backup stay. 1 when all was undone.
@@ -35,6 +35,10 @@ int rollBackTransaction(UpdaterState& state);
 // transaction then takes no further step.
 int recordSteps(Transaction* transaction, std::span<const JournalStep> steps);
 int recordStep(Transaction* transaction, const JournalStep& step);
+
+// A step of the installation is neither done nor undone: the transaction
+// takes no further step and cannot commit, only roll back.
+void spoilTransaction(Transaction* transaction);
 
 // The next number for a temporary or backup name of this run (a transaction
 // is required).

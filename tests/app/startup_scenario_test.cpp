@@ -109,13 +109,16 @@ TEST_F(StartupRun, AStaleManifestOfTheSameNameIsReplacedEvenWhenNewer) {
 }
 
 // A running copy holds its manifest, so it stays; the manifests of copies
-// that were killed are removed at start; other names are not touched.
+// that were killed, and the temporary files they were writing them to, are
+// removed at start; other names are not touched.
 TEST_F(StartupRun, AnotherCopysManifestIsLeftAloneAndOrphansAreRemoved) {
   hostfix::writeFile("C:\\TEMP\\UPDATE-17.INI", "another copy's manifest");
   hostfix::writeFile("C:\\TEMP\\UPDATE-99.INI", "a killed copy's manifest");
   hostfix::writeFile("C:\\TEMP\\update-4243.ini", "a killed copy's manifest");
   hostfix::writeFile("C:\\TEMP\\UPDATE.INI", "an older updater's manifest");
   hostfix::writeFile("C:\\TEMP\\UPDATE-1.INI.BAK", "someone else's file");
+  hostfix::writeFile("C:\\TEMP\\~UPD63.0.TMP", "a killed copy's manifest, half written");
+  hostfix::writeFile("C:\\TEMP\\~UPDATE.TMP", "someone else's file");
   hostfix::makeFolder("C:\\TEMP\\UPDATE-5.INI");
   plat::File running = plat::openFileForRead("C:\\TEMP\\UPDATE-17.INI");
   ASSERT_NE(running, nullptr);
@@ -127,7 +130,7 @@ TEST_F(StartupRun, AnotherCopysManifestIsLeftAloneAndOrphansAreRemoved) {
   plat::closeFile(running);
   Names left = tempFolderContents();
   std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (Names{"UPDATE-1.INI.BAK", "UPDATE-17.INI", "UPDATE-5.INI", "UPDATE.INI"}));
+  EXPECT_EQ(left, (Names{"UPDATE-1.INI.BAK", "UPDATE-17.INI", "UPDATE-5.INI", "UPDATE.INI", "~UPDATE.TMP"}));
   EXPECT_EQ(hostfix::readFile("C:\\TEMP\\UPDATE-17.INI"), "another copy's manifest");
 }
 

@@ -149,6 +149,18 @@ TEST_F(TransactionTest, NoStepIsTakenOnceTheJournalCannotBeWritten) {
   EXPECT_EQ(hostfix::differences(before, snapshot()), std::vector<std::string>{});
 }
 
+// The write-back of a data file goes on after a failed write: a write whose
+// last move fails must not leave the old file only under its backup name,
+// which the commit would then remove.
+TEST_F(TransactionTest, AWriteWhoseLastMoveFailsPutsTheOldFileBackAtOnce) {
+  ASSERT_EQ(beginTransaction(state), 1);
+  hostsim::injectFault(hostsim::Fault::Rename, "~UPD");  // the temporary file into its place
+  EXPECT_EQ(writeWholeFile(state.transaction, "D:\\Save\\CONFIG.DAT", "new config", 10, nullptr), 0);
+  EXPECT_EQ(hostfix::readFile("D:\\Save\\CONFIG.DAT"), "old config");
+  ASSERT_EQ(commitTransaction(state), 1);
+  EXPECT_EQ(hostfix::differences(before, snapshot()), std::vector<std::string>{});
+}
+
 TEST_F(TransactionTest, AJournalAlreadyThereIsNeverTakenOver) {
   hostfix::writeFile(kJournal, "a journal of an interrupted run");
   EXPECT_EQ(beginTransaction(state), 0);
