@@ -154,12 +154,18 @@ TEST_F(PackageReaderTest, EntryDecodingToAnotherSizeThanRecordedIsReportedMissin
 
 TEST_F(PackageReaderTest, ExtractedFilesHoldTheEntryWithAllThreeTimesSetToItsTime) {
   const std::vector<uint8_t> big = textLike(300000, 9);
-  attach(makePackage({{"GAME.EXE", big, kEntryTime, true}, {"RAW.DAT", kIniText, kEntryTime + 7, false}}));
+  // A stored entry goes to the file in pieces: more than one piece's worth.
+  const std::vector<uint8_t> movie = randomBytes((5u << 20) / 2 + 5, 3);
+  attach(makePackage({{"GAME.EXE", big, kEntryTime, true},
+                      {"RAW.DAT", kIniText, kEntryTime + 7, false},
+                      {"MOVIE.DAT", movie, kEntryTime, false}}));
   // An installed file of another time: the file that replaces it must not
   // keep its creation time.
   hostfix::writeFile("C:\\Game\\GAME.EXE", "version 1.00", kEntryTime - 5000);
   ASSERT_EQ(extractPackageEntry(state, "GAME.EXE", "C:\\Game\\GAME.EXE", false), 1);
   ASSERT_EQ(extractPackageEntry(state, "raw.dat", "C:\\Game\\RAW.DAT", false), 1);
+  ASSERT_EQ(extractPackageEntry(state, "MOVIE.DAT", "C:\\Game\\MOVIE.DAT", false), 1);
+  EXPECT_EQ(hostfix::readFile("C:\\Game\\MOVIE.DAT"), textOf(movie));
   // Times first: reading a file may move its last-access time.
   for (const auto& [path, time] : {std::pair{"C:\\Game\\GAME.EXE", kEntryTime}, std::pair{"C:\\Game\\RAW.DAT", kEntryTime + 7}}) {
     const hostsim::FileTimes times = hostsim::fileTimes(path);
@@ -170,7 +176,7 @@ TEST_F(PackageReaderTest, ExtractedFilesHoldTheEntryWithAllThreeTimesSetToItsTim
   }
   EXPECT_EQ(hostfix::readFile("C:\\Game\\GAME.EXE"), textOf(big));
   EXPECT_EQ(hostfix::readFile("C:\\Game\\RAW.DAT"), textOf(kIniText));
-  EXPECT_EQ(filesIn("C:\\Game"), (std::set<std::string>{"GAME.EXE", "RAW.DAT"}));
+  EXPECT_EQ(filesIn("C:\\Game"), (std::set<std::string>{"GAME.EXE", "MOVIE.DAT", "RAW.DAT"}));
 }
 
 TEST_F(PackageReaderTest, KeepNewerLeavesOnlyATargetWrittenLaterThanTheEntry) {
