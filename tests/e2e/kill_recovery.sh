@@ -13,7 +13,17 @@ e2e_begin kill_recovery
 
 old_time='2020-01-01 00:00:00 UTC'
 packed='2024-03-01 10:00:00 UTC'
-mib=$((1024 * 1024))
+
+# random_files FOLDER MIB DATE: DATA1.PAK to DATA4.PAK of MIB MiB of random
+# bytes each, with the modification time DATE.
+random_files() {
+  local n
+  mkdir -p "$1"
+  for n in 1 2 3 4; do
+    head -c $(($2 * 1024 * 1024)) /dev/urandom >"$1/DATA$n.PAK"
+    touch -d "$3" "$1/DATA$n.PAK"
+  done
+}
 
 pkg=$work/pkg
 e2e_manifest "$pkg" '' 'UpdateFile00=DATA1.PAK
@@ -23,11 +33,7 @@ UpdateFile03=DATA4.PAK
 UpdateFile04=GAME.EXE
 UpdateFile05=d,CONFIG.DAT
 CopyFile00=1:MOVIE.DAT'
-mkdir -p "$pkg"
-for n in 1 2 3 4; do
-  head -c $((28 * mib)) /dev/urandom >"$pkg/DATA$n.PAK"
-  touch -d "$packed" "$pkg/DATA$n.PAK"
-done
+random_files "$pkg" 28 "$packed"
 write_file_at "$pkg/GAME.EXE" 'game 1.02' "$packed"
 write_file_at "$pkg/CONFIG.DAT" 'default settings' "$packed"
 # Stored, not compressed: packing 112 MB of random bytes gains nothing.
@@ -37,10 +43,7 @@ e2e_embed "$work/update.pkg" "$exe"
 rm -f "$work/update.pkg"
 
 e2e_install
-for n in 1 2 3 4; do
-  head -c $((20 * mib)) /dev/urandom >"$inst/DATA$n.PAK"
-  touch -d "$old_time" "$inst/DATA$n.PAK"
-done
+random_files "$inst" 20 "$old_time"
 write_file_at "$inst/GAME.EXE" 'game 1.01' "$old_time"
 write_file_at "$inst/MOVIE.DAT" 'movie 1.01' "$old_time"
 write_file_at "$data/CONFIG.DAT" 'player settings' "$old_time"
@@ -52,7 +55,7 @@ old_state=$(e2e_snapshot "$inst"; e2e_snapshot "$data")
 
 disc=$work/disc1
 write_file_at "$disc/STARROUTE.ID" 'STARROUTE DISC 1' "$old_time"
-head -c $((24 * mib)) /dev/urandom >"$disc/MOVIE.DAT"
+head -c $((24 * 1024 * 1024)) /dev/urandom >"$disc/MOVIE.DAT"
 e2e_disc_drive D: "$disc"
 
 journal=$inst/~UPDATE.JNL

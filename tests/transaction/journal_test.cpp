@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/text.h"
+#include "transaction_fixture.h"
 
 namespace {
 
@@ -23,15 +24,6 @@ std::string checkOf(const std::string& body) {
 }
 
 std::string line(const std::string& body) { return body + "\t" + checkOf(body) + "\r\n"; }
-
-JournalStep stepOf(StepKind kind, const char* path, const char* backup = "", uint32_t attributes = 0) {
-  JournalStep step;
-  step.kind = kind;
-  copyText(step.path, path);
-  copyText(step.backup, backup);
-  step.attributes = attributes;
-  return step;
-}
 
 const std::string kHeader = "UPDATER JOURNAL 1\r\n";
 

@@ -16,46 +16,17 @@
 #include "transaction/file_writer.h"
 #include "transaction/journal.h"
 #include "transaction/transaction.h"
+#include "transaction_fixture.h"
 
 namespace {
 
-const plat::FileTime kOldTime = fileTimeOf(2001, 1, 1);
-const plat::FileTime kNewTime = fileTimeOf(2004, 4, 1);
-const char* const kJournal = "C:\\Game\\~UPDATE.JNL";
-
-JournalStep stepOf(StepKind kind, const char* path, const char* backup = "", uint32_t attributes = 0) {
-  JournalStep step;
-  step.kind = kind;
-  copyText(step.path, path);
-  copyText(step.backup, backup);
-  step.attributes = attributes;
-  return step;
-}
-
-std::string journalOf(const std::vector<JournalStep>& steps) {
-  std::string text = journalHeader();
-  for (const JournalStep& step : steps) text += journalLine(step);
-  return text;
-}
-
-class RecoveryTest : public ::testing::Test {
+class RecoveryTest : public InstallationTest {
  protected:
   void SetUp() override {
-    hostfix::startFreshWindows();
-    hostsim::mapDrive('D');
-    copyText(state.instPath, "C:\\Game");
-    copyText(state.dataPath, "D:\\Save");
-    hostfix::writeFile("C:\\Game\\GAME.EXE", "old game", kOldTime);
-    hostfix::writeFile("D:\\Save\\CONFIG.DAT", "old config", kOldTime);
+    InstallationTest::SetUp();
     hostfix::writeFile("C:\\Windows\\SYSTEM.DLL", "the system's", kOldTime);
     before = snapshot();
   }
-  void TearDown() override {
-    hostfix::expectCleanScript();
-    EXPECT_EQ(hostsim::openFileCount(), 0);
-  }
-
-  static hostfix::Snapshot snapshot() { return hostfix::snapshotOf({"C:\\Game", "D:\\Save", "C:\\Windows"}); }
 
   // A run's changes: GAME.EXE and CONFIG.DAT replaced, a folder with a file
   // added.
@@ -79,9 +50,6 @@ class RecoveryTest : public ::testing::Test {
     hostsim::restartProcess(5150);
     return killed;
   }
-
-  UpdaterState state;
-  hostfix::Snapshot before;
 };
 
 // One window stays: a kill after a backup is back under its name but before

@@ -19,12 +19,9 @@
 #include "transaction/file_writer.h"
 #include "transaction/journal.h"
 #include "transaction/recovery.h"
+#include "transaction_fixture.h"
 
 namespace {
-
-const plat::FileTime kOldTime = fileTimeOf(2001, 1, 1);
-const plat::FileTime kNewTime = fileTimeOf(2004, 4, 1);
-const char* const kJournal = "C:\\Game\\~UPDATE.JNL";
 
 std::vector<StepKind> kindsOf(const std::vector<JournalStep>& steps) {
   std::vector<StepKind> kinds;
@@ -41,17 +38,12 @@ std::vector<JournalStep> journalSteps() {
   return steps;
 }
 
-class TransactionTest : public ::testing::Test {
+class TransactionTest : public InstallationTest {
  protected:
   void SetUp() override {
-    hostfix::startFreshWindows();
-    hostsim::mapDrive('D');
-    copyText(state.instPath, "C:\\Game");
-    copyText(state.dataPath, "D:\\Save");
-    hostfix::writeFile("C:\\Game\\GAME.EXE", "old game", kOldTime);
+    InstallationTest::SetUp();
     hostfix::writeFile("C:\\Game\\LOCKED.DAT", "old locked", kOldTime);
     hostfix::setReadOnly("C:\\Game\\LOCKED.DAT");
-    hostfix::writeFile("D:\\Save\\CONFIG.DAT", "old config", kOldTime);
     // An installed file with a creation time of its own, which a restored
     // file must keep (tunnelling would hand it the new file's).
     plat::setFileTimeSetByPath("C:\\Game\\GAME.EXE", plat::FileTimeSet{kOldTime - 77, kOldTime, kOldTime});
@@ -59,11 +51,8 @@ class TransactionTest : public ::testing::Test {
   }
   void TearDown() override {
     if (state.transaction != nullptr) rollBackTransaction(state);
-    hostfix::expectCleanScript();
-    EXPECT_EQ(hostsim::openFileCount(), 0);
+    InstallationTest::TearDown();
   }
-
-  static hostfix::Snapshot snapshot() { return hostfix::snapshotOf({"C:\\Game", "D:\\Save"}); }
 
   // A run's changes: a replaced file, a new folder with a new file in it,
   // a read-only file made writable and replaced, a data file replaced.
@@ -76,8 +65,6 @@ class TransactionTest : public ::testing::Test {
     ASSERT_EQ(writeWholeFile(state.transaction, "D:\\Save\\CONFIG.DAT", "new config", 10, nullptr), 1);
   }
 
-  UpdaterState state;
-  hostfix::Snapshot before;
 };
 
 TEST_F(TransactionTest, TheJournalAnnouncesEveryStepAndIsHeldAgainstOthers) {
