@@ -11,6 +11,7 @@
 #include "settings/install_record.h"
 #include "settings/profile_reader.h"
 #include "settings/setup_config.h"
+#include "transaction/recovery.h"
 
 namespace {
 
@@ -152,5 +153,7 @@ int runLaunchChecks(UpdaterState& state, plat::Instance instance) {
   if (isAnotherCopyRunning(state)) return 0;
   if (!waitForGameToClose(state, state.gameTitle)) return 0;
   if (state.gameTitleA[0] != '\0' && !waitForGameToClose(state, state.gameTitleA)) return 0;
+  // Only now, with no other copy and no game running: what a killed run left.
+  recoverInterruptedUpdate(state);
   return runWizard(state, instance);
 }

@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "app/launch_checks.h"
+#include "app/orphan_manifests.h"
 #include "app/temp_manifest.h"
 #include "core/notices.h"
 #include "package/package_digest.h"
@@ -32,6 +33,7 @@ static int runFromPackage(UpdaterState& state, plat::Instance instance) {
     showUpdaterNotice(state, "RESOURCE READ ERROR");
     return 0;
   }
+  removeOrphanManifests();
   if (!prepareTempManifest(state)) return 0;
   return runLaunchChecks(state, instance);
 }

@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 
 struct PackageDirectory;  // package/package_directory.h
+struct Transaction;       // transaction/transaction.h
 
 inline constexpr int kPathSize = 260;     // names, titles, paths: at most 259 bytes
 inline constexpr int kLongTextSize = 1024;  // long lists, texts, formatted messages
@@ -80,6 +81,10 @@ struct UpdaterState {
   int32_t busy = 0;
   int32_t page = 0;
   uint32_t pageShownAt = 0;  // tick count when the wizard's current page was up
+
+  // The update run's transaction: from its first change to the installation
+  // until it commits or rolls back; none otherwise.
+  Transaction* transaction = nullptr;
 
   // Update lists, rebuilt by every update run.
   std::array<UpdateEntry, kMaxListEntries> updateEntries = {};

@@ -7,9 +7,13 @@
 #include "core/text.h"
 #include "package/decompressor.h"
 #include "package/package_format.h"
+#include "transaction/file_writer.h"
+#include "transaction/transaction.h"
 
 static constexpr const char* kMissingEntryNotice = "Can't Find File in Resource !!";
 static constexpr const char* kNoMemoryNotice = "Can't Allocate Memory !!";
+// The most handed to the file writer at once.
+static constexpr uint32_t kExtractChunk = 1u << 20;
 
 int findPackageEntry(const UpdaterState& state, const char* name, FoundEntry* found) {
   const PackageDirectory* directory = state.directory;
@@ -112,8 +116,17 @@ int extractPackageEntry(const UpdaterState& state, const char* name, const char*
   const uint32_t attributes = plat::getFileAttributes(targetPath);
   const bool exists = attributes != plat::kInvalidAttributes;
   if (exists && (attributes & plat::kAttrDirectory) != 0) return 0;
-  if (exists && (attributes & plat::kAttrReadOnly) != 0) plat::setFileAttributes(targetPath, plat::kAttrNormal);
+  if (exists && (attributes & plat::kAttrReadOnly) != 0) setNormalAttributes(state.transaction, targetPath);
   if (keepNewer && exists && isTargetNewer(targetPath, entry.fileTime)) return 1;
 
-  return writeWholeFile(targetPath, bytes.data, bytes.size, &entry.fileTime);
+  // A stored entry goes from the package image to the file piece by piece,
+  // without a copy.
+  FileWrite write;
+  if (!beginFileWrite(write, state.transaction, targetPath)) return 0;
+  for (uint32_t done = 0; done < bytes.size;) {
+    const uint32_t piece = bytes.size - done < kExtractChunk ? bytes.size - done : kExtractChunk;
+    if (!appendFileBytes(write, bytes.data + done, piece)) return 0;
+    done += piece;
+  }
+  return finishFileWrite(write, &entry.fileTime);
 }

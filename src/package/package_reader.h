@@ -31,10 +31,12 @@ struct PackageBytes {
 // be allocated shows "Can't Allocate Memory !!". Both give a null data.
 PackageBytes loadPackageEntry(const UpdaterState& state, const char* name);
 
-// Writes entry `name` to targetPath with its file time. Checks, in order:
-// the free space of the drive named by the target's first two bytes (the
-// whole unpacked size; a query that does not answer passes), the decoding, a
-// folder at the target (0 without a notice), a read-only target (cleared).
+// Writes entry `name` to targetPath with its file time, through the file
+// writer (transaction/file_writer.h) as part of state.transaction when there
+// is one. Checks, in order: the free space of the drive named by the
+// target's first two bytes (the whole unpacked size; a query that does not
+// answer passes), the decoding, a folder at the target (0 without a
+// notice), a read-only target (cleared, the old attributes in the journal).
 // With keepNewer, an existing target whose last-write time is later than the
 // entry's is left alone (result 1). 0 on every failure.
 int extractPackageEntry(const UpdaterState& state, const char* name, const char* targetPath, bool keepNewer);
@@ -43,11 +45,6 @@ int extractPackageEntry(const UpdaterState& state, const char* name, const char*
 // drive named by the target's first two bytes, or when no free-space query
 // answers; otherwise shows the disk-space notice and returns 0.
 int hasRoomFor(const UpdaterState& state, const char* targetPath, uint32_t size);
-
-// Replaces path atomically with `size` bytes (temporary file in the same
-// folder, then moved over the old one); fileTime optional. 1 on success; on
-// failure the old file is as it was.
-int writeWholeFile(const char* path, const void* bytes, uint32_t size, const plat::FileTime* fileTime);
 
 // The volume root a free-space query takes for path: its first two bytes
 // ("C:" of "C:\Game"), cut short at the path's end, and terminated.

@@ -87,12 +87,48 @@ int setFileTimes(File file, FileTime time);
 // the way). A file moved over a recently replaced name may take over the old
 // file's creation time (file-system tunnelling); this sets it again.
 int setFileTimesByPath(const char* path, FileTime time);
-// MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING): replaces `to` in one step.
+// FlushFileBuffers: the file's bytes and size reach the disk before the
+// call returns. 1 on success.
+int flushFile(File file);
+// The three times of an existing file or folder by its path.
+struct FileTimeSet {
+  FileTime creation;
+  FileTime lastAccess;
+  FileTime lastWrite;
+};
+// GetFileTime through a handle opened for FILE_READ_ATTRIBUTES only (any
+// sharing). 1 on success.
+int getFileTimesByPath(const char* path, FileTimeSet* times);
+// SetFileTime of each of the three times, through a handle opened for
+// FILE_WRITE_ATTRIBUTES only. 1 on success.
+int setFileTimeSetByPath(const char* path, const FileTimeSet& times);
+// MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH):
+// replaces `to` in one step, on the disk when the call returns.
 int replaceFileWith(const char* from, const char* to);
+// MoveFileExA(from, to, MOVEFILE_WRITE_THROUGH): renames a file within its
+// volume; fails when `to` exists. On the disk when the call returns.
+int moveFile(const char* from, const char* to);
 // DeleteFileA. 1 on success.
 int removeFile(const char* path);
 // CreateDirectoryA without security attributes. 1 on success.
 int makeDirectory(const char* path);
+// RemoveDirectoryA: removes an empty folder. 1 on success.
+int removeFolder(const char* path);
+
+// The entries of one folder (FindFirstFileA on "<folder>\*", FindNextFileA,
+// FindClose), "." and ".." left out, in the order the system gives them.
+struct FolderSearchTag;
+using FolderSearch = FolderSearchTag*;
+struct FolderEntry {
+  char name[260];
+  uint32_t attributes;
+};
+// 1 with a search to read (which may hold no entry); 0 when the folder
+// cannot be read (missing, not a folder, a path too long).
+int openFolderSearch(const char* folder, FolderSearch* search);
+// 1 with the next entry; 0 at the end.
+int nextFolderEntry(FolderSearch search, FolderEntry* entry);
+void closeFolderSearch(FolderSearch search);
 
 // SetErrorMode with SEM_FAILCRITICALERRORS added: a probe of an empty
 // optical or removable drive fails instead of showing a system prompt.

@@ -25,14 +25,24 @@
 // - A link (a junction or symbolic link) below the disc's root on the way to
 //   the source, or below the install folder on the way to what the copy
 //   lands on, fails like a failed copy.
+//
+// The shell copy writes straight into the install folder, so each copy is
+// made part of the update's transaction before it starts: everything it
+// will create (files and folders) is announced in the journal, and every
+// file it will replace is renamed aside to a backup. A copy that fails or is
+// cancelled is then undone with the rest of the run. When the disc folder
+// cannot be read for that, the copy fails like a failed copy.
 #include "update/disc_copy.h"
 
 #include <string_view>
+#include <vector>
 
 #include "core/notices.h"
+#include "core/relative_names.h"
 #include "core/text.h"
-#include "update/link_guard.h"
-#include "update/relative_names.h"
+#include "transaction/own_names.h"
+#include "transaction/transaction.h"
+#include "core/link_guard.h"
 
 namespace {
 
@@ -73,6 +83,127 @@ int waitForDisc(const UpdaterState& state, plat::Window window, int disc, char (
   return 1;
 }
 
+using Steps = std::vector<JournalStep>;
+
+bool isMissing(const char* path) { return plat::getFileAttributes(path) == plat::kInvalidAttributes; }
+bool isFolderAt(const char* path) {
+  const uint32_t attributes = plat::getFileAttributes(path);
+  return attributes != plat::kInvalidAttributes && (attributes & plat::kAttrDirectory) != 0;
+}
+
+// The file the copy will write at `target`: announced as created, or, when
+// a file is there, as replaced by a backup beside it. A folder in the way
+// makes the copy fail; nothing to announce.
+int addFileTarget(Transaction* transaction, const char* target, Steps& steps) {
+  JournalStep step;
+  copyText(step.path, target);
+  if (isMissing(target)) {
+    step.kind = StepKind::Created;
+  } else if (!isFolderAt(target)) {
+    step.kind = StepKind::Replaced;
+    if (!nameBackup(transaction, target, step.backup)) return 0;
+  } else {
+    return 1;
+  }
+  steps.push_back(step);
+  return 1;
+}
+
+void addFolderStep(const char* folder, Steps& steps) {
+  JournalStep step;
+  step.kind = StepKind::Folder;
+  copyText(step.path, folder);
+  steps.push_back(step);
+}
+
+// The folders above `target` that do not exist yet, outermost first: the
+// copy of a file makes them.
+void addMissingFolders(const char* target, Steps& steps) {
+  char folder[kPathSize];
+  copyText(folder, target);
+  Steps missing;
+  for (;;) {
+    const size_t length = folderLength(folder);
+    if (length <= 1) break;
+    folder[length - 1] = '\0';
+    if (!isMissing(folder)) break;
+    addFolderStep(folder, missing);
+  }
+  steps.insert(steps.end(), missing.rbegin(), missing.rend());
+}
+
+// The walk of a disc folder: what its copy to `target` will make there,
+// folder by folder. 0 when a folder cannot be read, a path does not fit, or
+// a name inside the tree is a link, on the disc or where the copy would
+// land (the levels above were checked before the walk).
+int addFolderTree(Transaction* transaction, const char* source, const char* target, Steps& steps) {
+  if (isMissing(target)) {
+    addFolderStep(target, steps);
+  } else if (!isFolderAt(target)) {
+    return 1;  // a file in the way: the copy fails before it writes here
+  }
+  plat::FolderSearch search = nullptr;
+  if (!plat::openFolderSearch(source, &search)) return 0;
+  int ok = 1;
+  plat::FolderEntry entry;
+  while (ok && plat::nextFolderEntry(search, &entry)) {
+    char from[kPathSize];
+    char to[kPathSize];
+    copyText(from, source);
+    copyText(to, target);
+    if (!joinPath(from, entry.name) || !joinPath(to, entry.name)) {
+      ok = 0;
+    } else if (plat::isReparsePoint(from) || plat::isReparsePoint(to)) {
+      ok = 0;  // a link inside the tree, on the disc or where the copy lands
+    } else if ((entry.attributes & plat::kAttrDirectory) != 0) {
+      ok = addFolderTree(transaction, from, to, steps);
+    } else {
+      ok = addFileTarget(transaction, to, steps);
+    }
+  }
+  plat::closeFolderSearch(search);
+  return ok;
+}
+
+// `path` without separators at its end.
+void trimSeparators(char (&path)[kPathSize]) {
+  size_t length = std::string_view(path).size();
+  while (length > 0 && folderLength(path) == length && (path[length - 1] == '\\' || path[length - 1] == '/')) {
+    path[--length] = '\0';
+  }
+}
+
+// Where the shell copy puts `source`: into `destination` under the source's
+// own last name when the destination is a folder, else at the destination.
+int landingPath(const char* source, const char* destination, char (&landing)[kPathSize]) {
+  copyText(landing, destination);
+  if (!isFolderAt(destination)) return 1;
+  char name[kPathSize];
+  copyText(name, source);
+  trimSeparators(name);
+  return joinPath(landing, name + folderLength(name));
+}
+
+// Makes the shell copy of `source` to `destination` part of the update's
+// transaction: announces what it will create and replace, then renames
+// every file it will replace aside. 1 when the copy may start.
+int backUpCopyTargets(const UpdaterState& state, const char* source, const char* destination, bool folder) {
+  char landing[kPathSize];
+  if (!landingPath(source, destination, landing)) return 0;
+  Steps steps;
+  if (!folder) {
+    addMissingFolders(landing, steps);
+    if (!addFileTarget(state.transaction, landing, steps)) return 0;
+  } else if (!isMissing(source) && !addFolderTree(state.transaction, source, landing, steps)) {
+    return 0;
+  }
+  if (!recordSteps(state.transaction, steps)) return 0;
+  for (const JournalStep& step : steps) {
+    if (step.kind == StepKind::Replaced && !plat::moveFile(step.path, step.backup)) return 0;
+  }
+  return 1;
+}
+
 // Serves one entry. 1 when copied; 0 when the wizard has been ended.
 int copyEntry(const UpdaterState& state, plat::Window window, const CopyEntry& entry, char (&drive)[3]) {
   if (!isKnownDisc(entry.disc) || !staysInsideBase(entry.name) || !namesBelowBase(entry.name)) {
@@ -109,6 +240,10 @@ int copyEntry(const UpdaterState& state, plat::Window window, const CopyEntry& e
     return 0;
   }
   setStatusLine(window, "%s をコピーしています", entry.name);
+  if (!backUpCopyTargets(state, source, destination, folder)) {
+    failCopy(state, window, entry.name);
+    return 0;
+  }
   int aborted = 0;
   const int result = plat::shellCopy(window, source, destination, folder ? kFolderCopyFlags : kCopyFlags, &aborted);
   if (aborted != 0) {
@@ -119,7 +254,7 @@ int copyEntry(const UpdaterState& state, plat::Window window, const CopyEntry& e
     failCopy(state, window, entry.name);
     return 0;
   }
-  plat::setFileAttributes(destination, plat::kAttrNormal);
+  setNormalAttributes(state.transaction, destination);
   return 1;
 }
 

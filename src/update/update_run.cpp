@@ -18,7 +18,13 @@
 // With OverwriteOnly set to a number other than 0, every mode writes only
 // over an existing file. The package entry is found by the last part of the
 // name. A failed write shows "ファイルの書き込みに失敗しました" and ends the wizard
-// with -1; files written before stay written.
+// with -1.
+//
+// The writes of both phases are one transaction (transaction/transaction.h):
+// it begins before the first change, commits once the last copy is done and
+// rolls back after any failure or cancel (after the notices, which stay as
+// they are), so the installation ends all old or all new. A journal that
+// cannot be begun or committed fails like a failed write.
 //
 // Choices of this updater where the manifest format leaves room:
 // - When the free space of the install folder's drive cannot be queried,
@@ -32,6 +38,9 @@
 // - So does a target path with a link (a junction or symbolic link) at any
 //   part below its base folder, the target itself included: the elevated
 //   updater never writes or reads through a link the player could plant.
+// - The mode-Data write-back of a read-only file fails (silently, keeping
+//   the file) because the file writer refuses read-only targets itself,
+//   whatever the platform's move would allow.
 #include "update/update_run.h"
 
 #include <memory>
@@ -42,14 +51,17 @@
 #include "core/wizard_buttons.h"
 #include "package/package_reader.h"
 #include "settings/profile_reader.h"
+#include "transaction/file_writer.h"
+#include "transaction/transaction.h"
 #include "update/disc_copy.h"
-#include "update/link_guard.h"
-#include "update/relative_names.h"
+#include "core/link_guard.h"
+#include "core/relative_names.h"
 #include "update/update_lists.h"
 
 namespace {
 
 constexpr const char* kSection = "UPDATE";
+constexpr const char* kWriteFailed = "ファイルの書き込みに失敗しました";
 
 // A number key of the section "UPDATE"; 0 when missing or empty.
 int32_t readManifestNumber(const UpdaterState& state, const char* key) {
@@ -134,11 +146,11 @@ std::unique_ptr<uint8_t[]> readWholeFile(const char* path, uint32_t* size) {
 // Mode Data: rewrites an existing readable file in place with its own bytes.
 // 1 when the file could be read (whatever the write-back gives); 0 when the
 // package entry has to be written instead.
-int rewriteInPlace(const char* path) {
+int rewriteInPlace(const UpdaterState& state, const char* path) {
   uint32_t size = 0;
   const std::unique_ptr<uint8_t[]> bytes = readWholeFile(path, &size);
   if (!bytes) return 0;
-  writeWholeFile(path, bytes.get(), size, nullptr);
+  writeWholeFile(state.transaction, path, bytes.get(), size, nullptr);
   return 1;
 }
 
@@ -150,7 +162,7 @@ int makeTargetPath(const UpdaterState& state, const UpdateEntry& entry, char (&t
   const char* base = entry.mode == UpdateMode::Data ? state.dataPath : state.instPath;
   copyText(target, base);
   if (!joinPath(target, state.dataFolder) || !isFreeOfLinks(base, target)) return 0;
-  plat::makeDirectory(target);
+  makeFolder(state.transaction, target);
   return joinPath(target, entry.name) && isFreeOfLinks(base, target);
 }
 
@@ -159,18 +171,27 @@ int makeTargetPath(const UpdaterState& state, const UpdateEntry& entry, char (&t
 int writeUpdateEntry(const UpdaterState& state, plat::Window window, const UpdateEntry& entry, bool overwriteOnly) {
   char target[kLongTextSize] = {};
   if (!makeTargetPath(state, entry, target)) {
-    endWithNotice(state, window, "ファイルの書き込みに失敗しました");
+    endWithNotice(state, window, kWriteFailed);
     return 0;
   }
   if ((overwriteOnly || entry.mode == UpdateMode::Existing) && !isExistingFile(target)) return 1;
-  if (entry.mode == UpdateMode::Data && rewriteInPlace(target)) return 1;
+  if (entry.mode == UpdateMode::Data && rewriteInPlace(state, target)) return 1;
 
   const char* packageName = entry.name + lastComponentOffset(entry.name);
   if (!extractPackageEntry(state, packageName, target, entry.mode == UpdateMode::Newer)) {
-    endWithNotice(state, window, "ファイルの書き込みに失敗しました");
+    endWithNotice(state, window, kWriteFailed);
     return 0;
   }
   return 1;
+}
+
+// Phase 1, the update entries, then phase 2, the copies from the disc. 1
+// when all are done; 0 when the wizard has been ended.
+int writeAllEntries(UpdaterState& state, plat::Window window, bool overwriteOnly) {
+  for (int index = 0; index < state.updateCount; ++index) {
+    if (!writeUpdateEntry(state, window, state.updateEntries[index], overwriteOnly)) return 0;
+  }
+  return state.copyCount == 0 || copyFromDiscs(state, window);
 }
 
 }  // namespace
@@ -191,9 +212,18 @@ void runUpdate(UpdaterState& state, plat::Window window) {
     return;
   }
 
-  for (int index = 0; index < state.updateCount; ++index) {
-    if (!writeUpdateEntry(state, window, state.updateEntries[index], overwriteOnly)) return;
+  if (!beginTransaction(state)) {
+    endWithNotice(state, window, kWriteFailed);
+    return;
   }
-  if (state.copyCount != 0 && !copyFromDiscs(state, window)) return;
+  if (!writeAllEntries(state, window, overwriteOnly)) {
+    rollBackTransaction(state);
+    return;
+  }
+  if (!commitTransaction(state)) {
+    endWithNotice(state, window, kWriteFailed);
+    rollBackTransaction(state);
+    return;
+  }
   enterCompletedState(window);
 }

@@ -1,9 +1,11 @@
 // Whole runs: every way out of the launch checks, with each notice, its
 // caption and owner, in order, and the exit code.
 #include "core/notices.h"
+#include "core/text.h"
 #include "platform/platform.h"
 #include "run_fixture.h"
 #include "support/package_fixture.h"
+#include "transaction/journal.h"
 
 namespace {
 
@@ -257,6 +259,72 @@ TEST_F(LaunchRun, TheSecondTitleIsAskedForUnderItsOwnNameAndTheFirstIsNotSearche
   acknowledge();  // the interrupted notice
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(boxes(), (Boxes{question("ゲーム体験版", defaultCaption()), notice(kInterrupted, defaultCaption())}));
+}
+
+// ---- what a killed run left -------------------------------------------------------
+
+// A journal of an interrupted run that would put GAME.DAT back from its
+// backup. The next start acts on it only once no other copy and no game
+// runs, and before the wizard opens.
+class JournalRun : public RunTest {
+ protected:
+  void SetUp() override {
+    RunTest::SetUp();
+    hostfix::writeFile("C:\\Game\\GAME.DAT", "half-updated game data");
+    hostfix::writeFile("C:\\Game\\~UPB1092.0.BAK", "old game data");
+    JournalStep step;
+    step.kind = StepKind::Replaced;
+    copyText(step.path, "C:\\Game\\GAME.DAT");
+    copyText(step.backup, "C:\\Game\\~UPB1092.0.BAK");
+    hostfix::writeFile("C:\\Game\\~UPDATE.JNL", journalHeader() + journalLine(step));
+  }
+  static bool rolledBack() {
+    return hostfix::readFile("C:\\Game\\GAME.DAT") == "old game data" && !hostfix::fileExists("C:\\Game\\~UPDATE.JNL") &&
+           !hostfix::fileExists("C:\\Game\\~UPB1092.0.BAK");
+  }
+};
+
+TEST_F(JournalRun, IsRolledBackSilentlyBeforeTheWizardOpens) {
+  bool restoredAtWizard = false;
+  hostsim::runStep([&] { restoredAtWizard = rolledBack(); });
+  hostsim::pressButton(2);
+  acknowledge();  // the interrupted notice
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(restoredAtWizard);
+  EXPECT_EQ(boxes(), (Boxes{notice(kInterrupted, defaultCaption())}));
+}
+
+TEST_F(JournalRun, IsLeftAloneWhileAnotherCopyOrTheGameRuns) {
+  hostsim::addWindow(plat::kDialogClass, defaultCaption());
+  EXPECT_EQ(run(), 0);
+  EXPECT_FALSE(rolledBack());
+  EXPECT_EQ(hostfix::readFile("C:\\Game\\GAME.DAT"), "half-updated game data");
+
+  SetUp();
+  hostsim::addWindow(kInstalledClass, kInstalledTitle);
+  hostsim::answerMessageBox(plat::kIdCancel);
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(hostfix::readFile("C:\\Game\\GAME.DAT"), "half-updated game data");
+  EXPECT_TRUE(hostfix::fileExists("C:\\Game\\~UPDATE.JNL"));
+}
+
+TEST_F(JournalRun, ThatCannotBeActedOnKeepsTheUpdateFromStarting) {
+  // A journal that names a file outside the installation.
+  JournalStep step;
+  step.kind = StepKind::Created;
+  copyText(step.path, "C:\\Windows\\SYSTEM.DLL");
+  hostfix::writeFile("C:\\Windows\\SYSTEM.DLL", "the system's");
+  const std::string hostile = journalHeader() + journalLine(step);
+  hostfix::writeFile("C:\\Game\\~UPDATE.JNL", hostile);
+  hostsim::pressButton(1);
+  hostsim::pressButton(1);
+  acknowledge(2);  // the write failure, the interrupted notice
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(boxes(), (Boxes{notice("ファイルの書き込みに失敗しました", defaultCaption(), wizardWindow()),
+                            notice(kInterrupted, defaultCaption())}));
+  EXPECT_EQ(hostfix::readFile("C:\\Windows\\SYSTEM.DLL"), "the system's");
+  EXPECT_EQ(hostfix::readFile("C:\\Game\\~UPDATE.JNL"), hostile);
+  EXPECT_EQ(hostfix::readFile("C:\\Game\\GAME.DAT"), "half-updated game data");
 }
 
 }  // namespace

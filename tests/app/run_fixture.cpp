@@ -69,7 +69,7 @@ int RunTest::run() {
   }
   const int exitCode = runUpdater(*state, nullptr);
   hostfix::expectCleanScript();
-  EXPECT_EQ(hostsim::openFileCount(), 0);
+  EXPECT_EQ(hostsim::openFileCount(), openFilesOfOthers);
   EXPECT_EQ(hostsim::openRegistryKeyCount(), 0);
   if (expectEmptyTempFolder) {
     EXPECT_TRUE(tempFolderContents().empty()) << ::testing::PrintToString(tempFolderContents());

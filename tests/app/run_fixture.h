@@ -84,6 +84,7 @@ class RunTest : public ::testing::Test {
   bool noPackage = false;
   bool withDigest = false;                           // run() adds the digest record of the package it sets
   std::optional<std::vector<uint8_t>> customDigest;  // a digest resource of these bytes instead
+  int openFilesOfOthers = 0;  // files the test holds open as other programs do
 
   std::unique_ptr<UpdaterState> state;
   std::vector<uint8_t> image;  // must outlive the run: the state points into it

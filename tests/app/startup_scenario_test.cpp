@@ -117,16 +117,25 @@ TEST_F(StartupRun, TheManifestIsCreatedNewAndHeldAgainstEveryChangeDuringTheRun)
 }
 
 // Whatever holds a name, the next name of the list is tried; the planted
-// thing is left as it was and its content never read.
+// thing is left as it was and its content never read. (A plain file that
+// nobody holds open is an orphan of a killed run and is removed at start;
+// one that another program holds cannot be.)
 TEST_F(StartupRun, APlantedNameIsSkippedForTheNextOne) {
   const std::string first = "C:\\TEMP\\UPDATE-4242.INI";
   const std::string hostile = "[SETUP]\r\nUpdaterVersion=6.66\r\n";
   std::string outside;  // made anew for each case: SetUp() empties the simulation
+  plat::File held = nullptr;
   const struct {
     const char* what;
     std::function<void()> plant;
   } plants[] = {
-      {"a stale file, newer than the package", [&] { hostfix::writeFile(first, hostile, fileTimeOf(2099, 1, 1)); }},
+      {"a stale file, newer than the package, held open by another program",
+       [&] {
+         hostfix::writeFile(first, hostile, fileTimeOf(2099, 1, 1));
+         held = plat::openFileForRead(first.c_str());
+         ASSERT_NE(held, nullptr);
+         openFilesOfOthers = 1;
+       }},
       {"a folder", [&] { hostfix::makeFolder(first); }},
       {"a link to a folder", [&] { hostfix::plantLink(first, outside); }},
       {"a link leading nowhere", [&] { hostfix::plantLink(first, outside + "/planted.ini"); }},
@@ -145,6 +154,11 @@ TEST_F(StartupRun, APlantedNameIsSkippedForTheNextOne) {
     expectEmptyTempFolder = false;
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(boxes().back(), notice("アップデートが中断されました", defaultCaption(), nullptr));
+    if (held != nullptr) {
+      plat::closeFile(held);
+      held = nullptr;
+      openFilesOfOthers = 0;
+    }
     EXPECT_EQ(tempFolderContents(), Names{"UPDATE-4242.INI"});
     EXPECT_EQ(hostfix::hostFolderContents(outside), Names{});
   }
@@ -153,12 +167,17 @@ TEST_F(StartupRun, APlantedNameIsSkippedForTheNextOne) {
 TEST_F(StartupRun, EveryCandidateNameTakenGivesTheWriteNoticeNeverASilentExit) {
   const std::string outside = hostsim::newHostFolder();
   Names planted;
+  std::vector<plat::File> held;  // files of another program, held open
   for (int attempt = 0; attempt < kTempManifestNames; ++attempt) {
     const std::string name =
         attempt == 0 ? "UPDATE-4242.INI" : "UPDATE-4242-" + std::to_string(attempt) + ".INI";
     const std::string path = "C:\\TEMP\\" + name;
     switch (attempt % 3) {
-      case 0: hostfix::writeFile(path, "planted"); break;
+      case 0:
+        hostfix::writeFile(path, "planted");
+        held.push_back(plat::openFileForRead(path.c_str()));
+        ASSERT_NE(held.back(), nullptr);
+        break;
       case 1: hostfix::makeFolder(path); break;
       case 2: hostfix::plantLink(path, outside + "/" + name); break;
     }
@@ -167,7 +186,9 @@ TEST_F(StartupRun, EveryCandidateNameTakenGivesTheWriteNoticeNeverASilentExit) {
   // A name past the list is never tried.
   acknowledge();
   expectEmptyTempFolder = false;
+  openFilesOfOthers = static_cast<int>(held.size());
   EXPECT_EQ(run(), 0);
+  for (plat::File file : held) plat::closeFile(file);
   EXPECT_EQ(boxes(), Boxes{notice("ファイルの書き込みに失敗しました", "UPDATE")});
   EXPECT_EQ(hostsim::lastDialog(), nullptr);
   Names left = tempFolderContents();
@@ -178,16 +199,29 @@ TEST_F(StartupRun, EveryCandidateNameTakenGivesTheWriteNoticeNeverASilentExit) {
   EXPECT_EQ(hostfix::hostFolderContents(outside), Names{});
 }
 
-TEST_F(StartupRun, AnotherCopysManifestIsLeftAlone) {
+// A running copy holds its manifest, so it stays; the manifests of copies
+// that were killed, and the temporary files they were writing them to, are
+// removed at start; other names are not touched.
+TEST_F(StartupRun, AnotherCopysManifestIsLeftAloneAndOrphansAreRemoved) {
   hostfix::writeFile("C:\\TEMP\\UPDATE-17.INI", "another copy's manifest");
+  hostfix::writeFile("C:\\TEMP\\UPDATE-99.INI", "a killed copy's manifest");
+  hostfix::writeFile("C:\\TEMP\\update-4243.ini", "a killed copy's manifest");
   hostfix::writeFile("C:\\TEMP\\UPDATE.INI", "an older updater's manifest");
+  hostfix::writeFile("C:\\TEMP\\UPDATE-1.INI.BAK", "someone else's file");
+  hostfix::writeFile("C:\\TEMP\\~UPD63.0.TMP", "a killed copy's manifest, half written");
+  hostfix::writeFile("C:\\TEMP\\~UPDATE.TMP", "someone else's file");
+  hostfix::makeFolder("C:\\TEMP\\UPDATE-5.INI");
+  plat::File running = plat::openFileForRead("C:\\TEMP\\UPDATE-17.INI");
+  ASSERT_NE(running, nullptr);
   hostsim::pressButton(2);
   acknowledge();  // the interrupted notice
   expectEmptyTempFolder = false;
+  openFilesOfOthers = 1;
   EXPECT_EQ(run(), 0);
+  plat::closeFile(running);
   Names left = tempFolderContents();
   std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (Names{"UPDATE-17.INI", "UPDATE.INI"}));
+  EXPECT_EQ(left, (Names{"UPDATE-1.INI.BAK", "UPDATE-17.INI", "UPDATE-5.INI", "UPDATE.INI", "~UPDATE.TMP"}));
   EXPECT_EQ(hostfix::readFile("C:\\TEMP\\UPDATE-17.INI"), "another copy's manifest");
 }
 

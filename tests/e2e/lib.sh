@@ -109,13 +109,15 @@ mtime() { stat -c %Y "$1"; }
 
 # ---- package and updater -----------------------------------------------------------
 
-# e2e_pack DIR PKG: packs the folder DIR (with its UPDATE.INI) into PKG.
+# e2e_pack DIR PKG [OPTIONS...]: packs the folder DIR (with its UPDATE.INI)
+# into PKG, with pkgtool's pack OPTIONS (--store, ...).
 e2e_pack() {
   local dir=$1 package=$2
+  shift 2
   if [[ -x ${E2E_PKGTOOL:-} ]]; then
-    "$E2E_PKGTOOL" pack "$dir" -o "$package" >"$work/pkgtool.log" 2>&1
+    "$E2E_PKGTOOL" pack "$dir" -o "$package" "$@" >"$work/pkgtool.log" 2>&1
   else
-    wine_run "$prefix" "${E2E_PKGTOOL_EXE:?}" pack "$(wine_path "$dir")" -o "$(wine_path "$package")" \
+    wine_run "$prefix" "${E2E_PKGTOOL_EXE:?}" pack "$(wine_path "$dir")" -o "$(wine_path "$package")" "$@" \
       </dev/null >"$work/pkgtool.log" 2>&1
   fi || {
     cat "$work/pkgtool.log" >&2
@@ -287,12 +289,20 @@ e2e_expect_unchanged() {
   [[ $(e2e_snapshot "$1") == "$2" ]] || e2e_fail "the installation changed"
 }
 
-# No temporary manifest and no other file of the run is left in the user's
-# temporary folder.
+# No temporary manifest and no other file of the run (a temporary file the
+# manifest was written to) is left in the user's temporary folder.
 e2e_expect_no_temp_manifest() {
   local left
-  left=$(find "$drive_c/users" -ipath '*/temp/*' -iname 'UPDATE*.INI' 2>/dev/null)
+  left=$(find "$drive_c/users" -ipath '*/temp/*' \( -iname 'UPDATE*.INI' -o -name '~U*.TMP' \) 2>/dev/null)
   [[ -z $left ]] || e2e_fail "temporary manifest left behind: $left"
+}
+
+# None of the updater's own files of an update is left below FOLDER: the
+# journal, backups, temporary files.
+e2e_expect_no_update_leftovers() {
+  local left
+  left=$(find "$1" \( -name '~UPDATE.JNL' -o -name '~U*.TMP' -o -name '~UPB*.BAK' -o -name '~B*.BAK' \) 2>/dev/null)
+  [[ -z $left ]] || e2e_fail "left behind by the update: $(tr '\n' ' ' <<<"$left")"
 }
 
 # The files below FOLDER are exactly the listed ones (paths relative to it).

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A completed update with every write rule, install-mode lines and copies
 # from the disc in the drive: exit code 1, every file's bytes and time as the
-# rules say, no temporary manifest left.
+# rules say (a read-only data file is not written back), no temporary
+# manifest, backup or journal left.
 source "$(dirname "$0")/lib.sh"
 e2e_begin update_all_modes
 
@@ -20,6 +21,7 @@ UpdateFile06=o,OPTION.DAT
 UpdateFile07=o,SCENARIO.DAT
 UpdateFile08=1,sub\MAP.DAT
 UpdateFile09=2,EXTRA.DAT
+UpdateFile10=d,LOCKED.DAT
 CopyFile00=1,1:MOVIE.DAT
 CopyFile01=1:BONUS'
 for name in GAME.EXE README.TXT MANUAL.TXT NEWFILE.DAT CONFIG.DAT SAVE.DAT OPTION.DAT SCENARIO.DAT \
@@ -35,6 +37,8 @@ write_file_at "$inst/MANUAL.TXT" 'edited manual' "$newer"   # newer: kept
 write_file_at "$inst/SCENARIO.DAT" 'old scenario' "$old"    # exists: replaced
 write_file_at "$inst/sub/MAP.DAT" 'old map' "$old"
 write_file_at "$data/CONFIG.DAT" 'player settings' "$old"   # data: keeps its bytes
+write_file_at "$data/LOCKED.DAT" 'locked settings' "$old"   # read-only data: not written back
+chmod a-w "$data/LOCKED.DAT"
 
 disc=$work/disc1
 write_file_at "$disc/STARROUTE.ID" 'STARROUTE DISC 1' "$old"
@@ -88,6 +92,13 @@ e2e_expect_text "$data/CONFIG.DAT" 'player settings'
 (($(mtime "$data/CONFIG.DAT") >= before_run)) || e2e_fail "$data/CONFIG.DAT was not written again"
 e2e_expect_same "$data/SAVE.DAT" "$pkg/SAVE.DAT"
 e2e_expect_mtime "$data/SAVE.DAT" "$packed_time"
-e2e_expect_files "$data" CONFIG.DAT SAVE.DAT
+# Wine would let the move over a read-only file through; the updater does
+# not try, as Windows would refuse it.
+e2e_expect_text "$data/LOCKED.DAT" 'locked settings'
+e2e_expect_mtime "$data/LOCKED.DAT" "$(date -d "$old" +%s)"
+[[ $(stat -c %a "$data/LOCKED.DAT") == 444 ]] || e2e_fail "$data/LOCKED.DAT is no longer read-only"
+e2e_expect_files "$data" CONFIG.DAT SAVE.DAT LOCKED.DAT
+e2e_expect_no_update_leftovers "$inst"
+e2e_expect_no_update_leftovers "$data"
 e2e_expect_no_temp_manifest
 e2e_finish

@@ -1,6 +1,6 @@
 // The package reader on the simulated Windows: lookups and their notices,
-// entries in memory, extraction with its checks in their order, the atomic
-// whole-file writer under injected faults, and the free-space query.
+// entries in memory, extraction with its checks in their order and under an
+// injected fault, and the free-space query.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -154,12 +154,18 @@ TEST_F(PackageReaderTest, EntryDecodingToAnotherSizeThanRecordedIsReportedMissin
 
 TEST_F(PackageReaderTest, ExtractedFilesHoldTheEntryWithAllThreeTimesSetToItsTime) {
   const std::vector<uint8_t> big = textLike(300000, 9);
-  attach(makePackage({{"GAME.EXE", big, kEntryTime, true}, {"RAW.DAT", kIniText, kEntryTime + 7, false}}));
+  // A stored entry goes to the file in pieces: more than one piece's worth.
+  const std::vector<uint8_t> movie = randomBytes((5u << 20) / 2 + 5, 3);
+  attach(makePackage({{"GAME.EXE", big, kEntryTime, true},
+                      {"RAW.DAT", kIniText, kEntryTime + 7, false},
+                      {"MOVIE.DAT", movie, kEntryTime, false}}));
   // An installed file of another time: the file that replaces it must not
   // keep its creation time.
   hostfix::writeFile("C:\\Game\\GAME.EXE", "version 1.00", kEntryTime - 5000);
   ASSERT_EQ(extractPackageEntry(state, "GAME.EXE", "C:\\Game\\GAME.EXE", false), 1);
   ASSERT_EQ(extractPackageEntry(state, "raw.dat", "C:\\Game\\RAW.DAT", false), 1);
+  ASSERT_EQ(extractPackageEntry(state, "MOVIE.DAT", "C:\\Game\\MOVIE.DAT", false), 1);
+  EXPECT_EQ(hostfix::readFile("C:\\Game\\MOVIE.DAT"), textOf(movie));
   // Times first: reading a file may move its last-access time.
   for (const auto& [path, time] : {std::pair{"C:\\Game\\GAME.EXE", kEntryTime}, std::pair{"C:\\Game\\RAW.DAT", kEntryTime + 7}}) {
     const hostsim::FileTimes times = hostsim::fileTimes(path);
@@ -170,7 +176,7 @@ TEST_F(PackageReaderTest, ExtractedFilesHoldTheEntryWithAllThreeTimesSetToItsTim
   }
   EXPECT_EQ(hostfix::readFile("C:\\Game\\GAME.EXE"), textOf(big));
   EXPECT_EQ(hostfix::readFile("C:\\Game\\RAW.DAT"), textOf(kIniText));
-  EXPECT_EQ(filesIn("C:\\Game"), (std::set<std::string>{"GAME.EXE", "RAW.DAT"}));
+  EXPECT_EQ(filesIn("C:\\Game"), (std::set<std::string>{"GAME.EXE", "MOVIE.DAT", "RAW.DAT"}));
 }
 
 TEST_F(PackageReaderTest, KeepNewerLeavesOnlyATargetWrittenLaterThanTheEntry) {
@@ -364,32 +370,7 @@ TEST_F(PackageReaderTest, QueryFreeSpaceReportsEitherQueryAndLeavesOutputsAloneO
   }
 }
 
-// ---- the atomic whole-file writer ---------------------------------------------------
-
-TEST_F(PackageReaderTest, FailedWriteLeavesTheOldFileAndNoTemporaryFile) {
-  const plat::FileTime oldTime = fileTimeOf(2001, 1, 1);
-  const std::string fresh = textOf(textLike(5000, 8));
-  for (const hostsim::Fault fault : {hostsim::Fault::Create, hostsim::Fault::Write, hostsim::Fault::ShortWrite,
-                                     hostsim::Fault::SetTime, hostsim::Fault::Rename}) {
-    for (const bool existed : {true, false}) {
-      SCOPED_TRACE(static_cast<int>(fault));
-      SCOPED_TRACE(existed);
-      hostfix::startFreshWindows();
-      hostfix::makeFolder("C:\\Game");
-      if (existed) hostfix::writeFile("C:\\Game\\GAME.EXE", "the old bytes", oldTime);
-      hostsim::injectFault(fault);
-      EXPECT_EQ(writeWholeFile("C:\\Game\\GAME.EXE", fresh.data(), static_cast<uint32_t>(fresh.size()), &kEntryTime), 0);
-      if (existed) {
-        EXPECT_EQ(hostfix::readFile("C:\\Game\\GAME.EXE"), "the old bytes");
-        EXPECT_EQ(hostfix::lastWriteTime("C:\\Game\\GAME.EXE"), oldTime);
-        EXPECT_EQ(filesIn("C:\\Game"), std::set<std::string>{"GAME.EXE"});
-      } else {
-        EXPECT_TRUE(filesIn("C:\\Game").empty());
-      }
-      EXPECT_EQ(hostsim::openFileCount(), 0);
-    }
-  }
-}
+// ---- a failed extraction ----------------------------------------------------------
 
 TEST_F(PackageReaderTest, FailedExtractionLeavesTheOldFile) {
   attach(makePackage({{"GAME.EXE", kIniText, kEntryTime, true}}));
@@ -399,35 +380,6 @@ TEST_F(PackageReaderTest, FailedExtractionLeavesTheOldFile) {
   EXPECT_EQ(hostfix::readFile("C:\\Game\\GAME.EXE"), "the old bytes");
   EXPECT_EQ(filesIn("C:\\Game"), std::set<std::string>{"GAME.EXE"});
   EXPECT_TRUE(notices().empty());
-}
-
-TEST_F(PackageReaderTest, WriterSkipsATemporaryNameLeftOverFromAnEarlierRun) {
-  hostsim::setProcessId(0x1092);
-  hostfix::writeFile("C:\\Game\\~UPD1092.0.TMP", "left over");
-  EXPECT_EQ(writeWholeFile("C:\\Game\\A.DAT", "new", 3, nullptr), 1);
-  EXPECT_EQ(hostfix::readFile("C:\\Game\\A.DAT"), "new");
-  EXPECT_EQ(hostfix::readFile("C:\\Game\\~UPD1092.0.TMP"), "left over");
-  EXPECT_EQ(filesIn("C:\\Game"), (std::set<std::string>{"A.DAT", "~UPD1092.0.TMP"}));
-}
-
-TEST_F(PackageReaderTest, WriterReplacesWithAnyByteCountAndKeepsTheCurrentTimeWithoutOne) {
-  hostfix::writeFile("C:\\Game\\A.DAT", "old contents", fileTimeOf(2001, 1, 1));
-  EXPECT_EQ(writeWholeFile("C:\\Game\\A.DAT", nullptr, 0, nullptr), 1);
-  EXPECT_EQ(hostfix::readFile("C:\\Game\\A.DAT"), "");
-  EXPECT_GT(hostfix::lastWriteTime("C:\\Game\\A.DAT"), fileTimeOf(2020, 1, 1));
-  EXPECT_EQ(writeWholeFile("C:\\Game\\A.DAT", "abc", 3, nullptr), 1);
-  EXPECT_EQ(hostfix::readFile("C:\\Game\\A.DAT"), "abc");
-  EXPECT_EQ(filesIn("C:\\Game"), std::set<std::string>{"A.DAT"});
-}
-
-TEST_F(PackageReaderTest, WriterFailsIntoAMissingFolderAndOntoAReadOnlyFile) {
-  EXPECT_EQ(writeWholeFile("C:\\Missing\\A.DAT", "abc", 3, nullptr), 0);
-  EXPECT_FALSE(hostfix::folderExists("C:\\Missing"));
-  hostfix::writeFile("C:\\Game\\A.DAT", "kept");
-  hostfix::setReadOnly("C:\\Game\\A.DAT");
-  EXPECT_EQ(writeWholeFile("C:\\Game\\A.DAT", "abc", 3, nullptr), 0);
-  EXPECT_EQ(hostfix::readFile("C:\\Game\\A.DAT"), "kept");
-  EXPECT_EQ(filesIn("C:\\Game"), std::set<std::string>{"A.DAT"});
 }
 
 }  // namespace

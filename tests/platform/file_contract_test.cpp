@@ -1,4 +1,5 @@
 // Files through the seam: bytes, attributes, replacement, removal, folders.
+#include <map>
 #include <string>
 
 #include "contract_support.h"
@@ -146,6 +147,88 @@ TEST_F(FileContract, MakeDirectoryMakesOneLevelAndRefusesExistingPaths) {
   ASSERT_TRUE(writeWhole(path("file"), "x"));
   EXPECT_EQ(plat::makeDirectory(path("file").c_str()), 0);
   EXPECT_EQ(readWhole(path("file")), "x");
+}
+
+TEST_F(FileContract, MoveRenamesButNeverReplaces) {
+  ASSERT_TRUE(writeWhole(path("a.txt"), "a"));
+  ASSERT_TRUE(writeWhole(path("b.txt"), "b"));
+  EXPECT_EQ(plat::moveFile(path("a.txt").c_str(), path("b.txt").c_str()), 0);
+  EXPECT_EQ(readWhole(path("a.txt")), "a");
+  EXPECT_EQ(readWhole(path("b.txt")), "b");
+
+  EXPECT_EQ(plat::moveFile(path("a.txt").c_str(), path("c.txt").c_str()), 1);
+  EXPECT_FALSE(exists(path("a.txt")));
+  EXPECT_EQ(readWhole(path("c.txt")), "a");
+  EXPECT_EQ(plat::moveFile(path("missing.txt").c_str(), path("d.txt").c_str()), 0);
+  EXPECT_FALSE(exists(path("d.txt")));
+
+  // A read-only file can be renamed; it stays read-only.
+  ASSERT_EQ(plat::setFileAttributes(path("c.txt").c_str(), plat::kAttrReadOnly), 1);
+  EXPECT_EQ(plat::moveFile(path("c.txt").c_str(), path("e.txt").c_str()), 1);
+  EXPECT_NE(plat::getFileAttributes(path("e.txt").c_str()) & plat::kAttrReadOnly, 0u);
+  ASSERT_EQ(plat::setFileAttributes(path("e.txt").c_str(), plat::kAttrNormal), 1);
+}
+
+TEST_F(FileContract, FlushPushesAWriteHandle) {
+  plat::File file = plat::createFileForWrite(path("a.txt").c_str());
+  ASSERT_NE(file, nullptr);
+  uint32_t done = 0;
+  ASSERT_EQ(plat::writeFileBytes(file, "abc", 3, &done), 1);
+  EXPECT_EQ(plat::flushFile(file), 1);
+  plat::closeFile(file);
+  EXPECT_EQ(readWhole(path("a.txt")), "abc");
+}
+
+TEST_F(FileContract, RemoveFolderRemovesOnlyEmptyFolders) {
+  ASSERT_EQ(plat::makeDirectory(path("full").c_str()), 1);
+  ASSERT_TRUE(writeWhole(path("full\\a.txt"), "a"));
+  ASSERT_EQ(plat::makeDirectory(path("empty").c_str()), 1);
+  EXPECT_EQ(plat::removeFolder(path("full").c_str()), 0);
+  EXPECT_EQ(readWhole(path("full\\a.txt")), "a");
+  EXPECT_EQ(plat::removeFolder(path("full\\a.txt").c_str()), 0);
+  EXPECT_EQ(plat::removeFolder(path("empty").c_str()), 1);
+  EXPECT_FALSE(exists(path("empty")));
+  EXPECT_EQ(plat::removeFolder(path("empty").c_str()), 0);
+}
+
+// Every entry once, with its attributes; "." and ".." never.
+std::map<std::string, uint32_t> listFolder(const std::string& folder, int* opened) {
+  std::map<std::string, uint32_t> entries;
+  plat::FolderSearch search = nullptr;
+  *opened = plat::openFolderSearch(folder.c_str(), &search);
+  if (*opened != 1) return entries;
+  plat::FolderEntry entry;
+  while (plat::nextFolderEntry(search, &entry)) {
+    EXPECT_EQ(entries.count(entry.name), 0u) << entry.name;
+    entries[entry.name] = entry.attributes & (plat::kAttrDirectory | plat::kAttrReadOnly);
+  }
+  EXPECT_EQ(plat::nextFolderEntry(search, &entry), 0) << "the end stays the end";
+  plat::closeFolderSearch(search);
+  return entries;
+}
+
+TEST_F(FileContract, AFolderSearchListsEveryEntryOnce) {
+  ASSERT_TRUE(writeWhole(path("a.txt"), "a"));
+  ASSERT_TRUE(writeWhole(path("表.dat"), "b"));
+  ASSERT_EQ(plat::setFileAttributes(path("表.dat").c_str(), plat::kAttrReadOnly), 1);
+  ASSERT_EQ(plat::makeDirectory(path("sub").c_str()), 1);
+  ASSERT_TRUE(writeWhole(path("sub\\inner.txt"), "c"));
+  ASSERT_EQ(plat::makeDirectory(path("empty").c_str()), 1);
+
+  int opened = 0;
+  const std::map<std::string, uint32_t> expected = {
+      {"a.txt", 0}, {"表.dat", plat::kAttrReadOnly}, {"sub", plat::kAttrDirectory}, {"empty", plat::kAttrDirectory}};
+  EXPECT_EQ(listFolder(folder, &opened), expected);
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(listFolder(folder + "\\", &opened), expected) << "with a separator at the end";
+  EXPECT_EQ(listFolder(path("sub"), &opened), (std::map<std::string, uint32_t>{{"inner.txt", 0}}));
+  EXPECT_TRUE(listFolder(path("empty"), &opened).empty());
+  EXPECT_EQ(opened, 1) << "an empty folder is read, not refused";
+  listFolder(path("missing"), &opened);
+  EXPECT_EQ(opened, 0);
+  listFolder(path("a.txt"), &opened);
+  EXPECT_EQ(opened, 0);
+  ASSERT_EQ(plat::setFileAttributes(path("表.dat").c_str(), plat::kAttrNormal), 1);
 }
 
 }  // namespace

@@ -292,6 +292,110 @@ TEST_F(HostSim, FaultWithNegativeCountStaysArmed) {
 
 // ---- volumes --------------------------------------------------------------------------
 
+// ---- operation sweeps --------------------------------------------------------------
+
+TEST_F(HostSim, EveryChangingOperationIsCountedAndTheChosenOneFails) {
+  plat::File reader = nullptr;
+  // Each changing call of the seam, with whether it failed when it was the k-th.
+  const std::vector<std::pair<const char*, std::function<bool()>>> changes = {
+      {"create", [] { plat::File f = plat::createNewFileForWrite("C:\\a.txt"); plat::closeFile(f); return f != nullptr; }},
+      {"write", [] { return writeWhole("C:\\a.txt", "abc"); }},
+      {"flush", [] { plat::File f = plat::createFileForWrite("C:\\a.txt"); const bool ok = plat::flushFile(f) == 1; plat::closeFile(f); return ok; }},
+      {"time", [] { return plat::setFileTimesByPath("C:\\a.txt", 127000000000000000ULL) == 1; }},
+      {"attributes", [] { return plat::setFileAttributes("C:\\a.txt", plat::kAttrNormal) == 1; }},
+      {"move", [] { return plat::moveFile("C:\\a.txt", "C:\\b.txt") == 1; }},
+      {"replace", [] { return writeWhole("C:\\c.txt", "c") && plat::replaceFileWith("C:\\c.txt", "C:\\b.txt") == 1; }},
+      {"folder", [] { return plat::makeDirectory("C:\\dir") == 1; }},
+      {"folder removed", [] { return plat::removeFolder("C:\\dir") == 1; }},
+      {"delete", [] { return plat::removeFile("C:\\b.txt") == 1; }},
+  };
+  // Unfaulted, the calls count up; reads and queries do not count.
+  uint64_t total = 0;
+  for (const auto& [what, call] : changes) {
+    EXPECT_TRUE(call()) << what;
+  }
+  total = hostsim::fileChangeCount();
+  EXPECT_EQ(total, 14u);
+  reader = plat::openFileForRead("C:\\missing.txt");
+  EXPECT_EQ(plat::getFileAttributes("C:\\dir"), plat::kInvalidAttributes);
+  EXPECT_EQ(hostsim::fileChangeCount(), total);
+  EXPECT_EQ(reader, nullptr);
+
+  // The k-th fails once: the calls before and after it succeed.
+  for (uint64_t k = 1; k <= total; ++k) {
+    SCOPED_TRACE(k);
+    hostsim::reset();
+    hostsim::mapDrive('C');
+    hostsim::failFileChangeAt(k);
+    int failed = 0;
+    for (const auto& [what, call] : changes) failed += call() ? 0 : 1;
+    EXPECT_GE(failed, 1);
+    EXPECT_FALSE(hostsim::isKilled());
+  }
+
+  // A kill: from the k-th on, every change fails and nothing reaches the disk.
+  hostsim::reset();
+  hostsim::mapDrive('C');
+  hostsim::killAtFileChange(3);
+  EXPECT_TRUE(writeWhole("C:\\a.txt", "abc"));
+  EXPECT_FALSE(hostsim::isKilled());
+  EXPECT_FALSE(writeWhole("C:\\b.txt", "abc"));
+  EXPECT_TRUE(hostsim::isKilled());
+  EXPECT_EQ(plat::removeFile("C:\\a.txt"), 0);
+  EXPECT_EQ(plat::makeDirectory("C:\\dir"), 0);
+  EXPECT_EQ(readWhole("C:\\a.txt"), "abc");
+  EXPECT_EQ(plat::getFileAttributes("C:\\dir"), plat::kInvalidAttributes);
+}
+
+TEST_F(HostSim, ANewProcessKeepsTheDiskAndLosesWhatTheOldOneHeld) {
+  hostsim::addWindow("Game", "a game");
+  plat::File held = plat::createNewFileForWrite("C:\\held.txt");
+  ASSERT_NE(held, nullptr);
+  hostsim::killAtFileChange(1);
+  hostsim::answerMessageBox(plat::kIdOk);
+  EXPECT_EQ(plat::removeFile("C:\\held.txt"), 0);
+
+  hostsim::restartProcess(77);
+  EXPECT_EQ(hostsim::openFileCount(), 0);
+  EXPECT_EQ(plat::getProcessId(), 77u);
+  EXPECT_FALSE(hostsim::isKilled());
+  EXPECT_EQ(hostsim::fileChangeCount(), 0u);
+  EXPECT_TRUE(hostsim::scriptFinished());
+  EXPECT_NE(plat::findTopLevelWindow("Game", "a game"), nullptr);
+  EXPECT_EQ(plat::removeFile("C:\\held.txt"), 1) << "released with its process";
+}
+
+TEST_F(HostSim, ANameTakenAgainSoonTakesBackItsCreationTime) {
+  const plat::FileTime old = 127000000000000000ULL;
+  const plat::FileTime fresh = 128000000000000000ULL;
+  for (const std::string removal : {"delete", "move away", "replace"}) {
+    SCOPED_TRACE(removal);
+    hostsim::reset();
+    hostsim::mapDrive('C');
+    ASSERT_TRUE(writeWhole("C:\\a.txt", "old"));
+    ASSERT_EQ(plat::setFileTimesByPath("C:\\a.txt", old), 1);
+    ASSERT_TRUE(writeWhole("C:\\new.tmp", "new"));
+    ASSERT_EQ(plat::setFileTimesByPath("C:\\new.tmp", fresh), 1);
+    if (removal == "delete") {
+      ASSERT_EQ(plat::removeFile("C:\\a.txt"), 1);
+      ASSERT_EQ(plat::moveFile("C:\\new.tmp", "C:\\A.TXT"), 1);
+    } else if (removal == "move away") {
+      ASSERT_EQ(plat::moveFile("C:\\a.txt", "C:\\aside.bak"), 1);
+      ASSERT_EQ(plat::moveFile("C:\\new.tmp", "C:\\a.txt"), 1);
+      EXPECT_EQ(hostsim::fileTimes("C:\\aside.bak").creation, old) << "a new name keeps its own";
+    } else {
+      ASSERT_EQ(plat::replaceFileWith("C:\\new.tmp", "C:\\a.txt"), 1);
+    }
+    const hostsim::FileTimes times = hostsim::fileTimes("C:\\a.txt");
+    EXPECT_EQ(times.creation, old);
+    EXPECT_EQ(times.lastWrite, fresh);
+  }
+  // A file created under the name takes it too.
+  ASSERT_EQ(plat::removeFile("C:\\a.txt"), 1);
+  ASSERT_TRUE(writeWhole("C:\\a.txt", "again"));
+  EXPECT_EQ(hostsim::fileTimes("C:\\a.txt").creation, old);
+}
+
 TEST_F(HostSim, FreeSpaceIsWhatTheTestSets) {
   plat::FreeSpaceQuery query = plat::queryDiskFreeSpaceEx("C:");
   EXPECT_EQ(query.available, 1);
@@ -451,6 +555,21 @@ TEST_F(HostSim, MessageBoxesTakeScriptedAnswers) {
   EXPECT_EQ(box.owner, owner);
   EXPECT_TRUE(hostsim::scriptFinished());
   EXPECT_TRUE(hostsim::scriptErrors().empty());
+}
+
+TEST_F(HostSim, AStandingAnswerTakesTheBoxesTheScriptHasNoAnswerFor) {
+  hostsim::answerEveryMessageBox(plat::kIdOk);
+  hostsim::answerMessageBox(plat::kIdCancel);
+  EXPECT_EQ(plat::showMessageBox(nullptr, "first", "UPDATE", plat::kMbOkCancel), plat::kIdCancel);
+  EXPECT_EQ(plat::showMessageBox(nullptr, "second", "UPDATE", plat::kMbOkCancel), plat::kIdOk);
+  hostsim::pressButton(1);
+  EXPECT_EQ(plat::showMessageBox(nullptr, "third", "UPDATE", plat::kMbOk), plat::kIdOk);
+  EXPECT_TRUE(hostsim::scriptErrors().empty());
+  EXPECT_EQ(hostsim::messageBoxes().size(), 3u);
+  hostsim::answerEveryMessageBox(0);
+  EXPECT_EQ(plat::showMessageBox(nullptr, "fourth", "UPDATE", plat::kMbOk), plat::kIdCancel);
+  EXPECT_EQ(hostsim::scriptErrors().size(), 1u);
+  hostsim::reset();
 }
 
 TEST_F(HostSim, UnexpectedMessageBoxIsAnErrorAndLeavesTheStep) {

@@ -77,4 +77,25 @@ TEST_F(TimeContract, TimesCanBeSetByPathWhileAReaderHoldsTheFile) {
   EXPECT_EQ(plat::setFileTimesByPath(path("missing.bin").c_str(), time), 0);
 }
 
+// Creation times are left out: Wine keeps none of its own on Linux.
+TEST_F(TimeContract, TimesByPathAreReadAndSetEachOnItsOwn) {
+  const plat::FileTime access = fromUnixSeconds(1100000000) + 11;
+  const plat::FileTime write = fromUnixSeconds(1000000000) + 22;
+  ASSERT_TRUE(writeWhole(path("a.bin"), "a"));
+  plat::FileTimeSet times{};
+  ASSERT_EQ(plat::getFileTimesByPath(path("a.bin").c_str(), &times), 1);
+  times.lastAccess = access;
+  times.lastWrite = write;
+  ASSERT_EQ(plat::setFileTimeSetByPath(path("a.bin").c_str(), times), 1);
+
+  plat::FileTimeSet read{};
+  ASSERT_EQ(plat::getFileTimesByPath(path("a.bin").c_str(), &read), 1);
+  EXPECT_EQ(read.lastAccess, access);
+  EXPECT_EQ(read.lastWrite, write);
+  EXPECT_EQ(readLastWrite(path("a.bin")), write);
+
+  EXPECT_EQ(plat::getFileTimesByPath(path("missing.bin").c_str(), &read), 0);
+  EXPECT_EQ(plat::setFileTimeSetByPath(path("missing.bin").c_str(), times), 0);
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/host/host_sim.h"
 #include "run_fixture.h"
 #include "support/host_fixture.h"
+#include "support/installation_snapshot.h"
 #include "support/package_fixture.h"
 #include "update/disc_copy.h"
 
@@ -152,11 +153,14 @@ TEST_F(DiscCopyTest, TheNextDiscIsAskedForUntilThePlayerSwapsIt) {
   EXPECT_EQ(hostfix::readFile("C:\\Game\\movie\\op.mpg"), "opening of disc 2");
 }
 
+// The files written before the prompt are undone.
 TEST_F(DiscCopyTest, CancelAtThePromptEndsTheWizardWithoutANotice) {
   hostsim::mapDrive('D', hostsim::kDriveCdrom);
   hostsim::insertDisc('D', "");
-  usePackage({PackageInput{"a.dat", {'a'}, kPackageTime, false}});
-  writeManifest({"UpdateFile00=a.dat", "CopyFile00=1:movie.dat"});
+  usePackage({PackageInput{"a.dat", {'a'}, kPackageTime, false}, PackageInput{"b.dat", {'b'}, kPackageTime, false}});
+  writeManifest({"UpdateFile00=a.dat", "UpdateFile01=b.dat", "CopyFile00=1:movie.dat"});
+  hostfix::writeFile("C:\\Game\\a.dat", "old a", kOldTime);
+  const hostfix::Snapshot before = hostfix::snapshotOf({"C:\\Game"});
 
   runWizard(Ending::EndsWizard, [] { answerPrompt(plat::kIdCancel); });
 
@@ -164,7 +168,89 @@ TEST_F(DiscCopyTest, CancelAtThePromptEndsTheWizardWithoutANotice) {
   ASSERT_EQ(hostsim::messageBoxes().size(), 1u);
   expectPrompt(hostsim::messageBoxes()[0], 1);
   EXPECT_TRUE(hostsim::shellCopies().empty());
-  EXPECT_EQ(hostfix::readFile("C:\\Game\\a.dat"), "a");
+  EXPECT_EQ(hostfix::differences(before, hostfix::snapshotOf({"C:\\Game"})), std::vector<std::string>{});
+}
+
+// What the shell copies write straight into the install folder is part of
+// the run's transaction: replaced files (a read-only one too) come back,
+// created files and folders go, the install folder gets its attributes back.
+TEST_F(DiscCopyTest, AFailedOrCancelledCopyUndoesEverythingTheRunWrote) {
+  struct Close {
+    const char* what;
+    std::function<void()> arrange;
+    std::vector<std::string> notices;
+    size_t copies;  // copies started
+  };
+  const Close endings[] = {
+      {"the last copy fails",
+       [] {
+         for (int i = 0; i < 3; ++i) hostsim::setNextShellCopy(hostsim::CopyOutcome::Copy);
+         hostsim::setNextShellCopy(hostsim::CopyOutcome::Fail);
+       },
+       {copyFailedText("extra.dat")},
+       4},
+      {"the last copy is cancelled",
+       [] {
+         for (int i = 0; i < 3; ++i) hostsim::setNextShellCopy(hostsim::CopyOutcome::Copy);
+         hostsim::setNextShellCopy(hostsim::CopyOutcome::Cancel);
+       },
+       {},
+       4},
+      {"the folder copy fails halfway", [] { hostsim::injectFault(hostsim::Fault::Create, "zz.mpg"); },
+       {copyFailedText("movie")},
+       2},
+  };
+  for (const Close& ending : endings) {
+    SCOPED_TRACE(ending.what);
+    restart();
+    writeHostFile(disc1, "movie/new/clip.mpg", "clip");
+    writeHostFile(disc1, "movie/zz.mpg", "after the clip");
+    writeHostFile(disc1, "bonus/art/x.dat", "art");
+    writeHostFile(disc1, "extra.dat", "extra");
+    hostsim::mapDrive('D', hostsim::kDriveCdrom);
+    hostsim::insertDisc('D', disc1);
+    usePackage({PackageInput{"a.dat", {'a'}, kPackageTime, false}});
+    writeManifest({"UpdateFile00=a.dat", "CopyFile00=1:movie.dat", "CopyFile01=1:movie", "CopyFile02=1:bonus\\art\\x.dat",
+                   "CopyFile03=1:extra.dat"});
+    hostfix::writeFile("C:\\Game\\a.dat", "old a", kOldTime);
+    hostfix::writeFile("C:\\Game\\movie.dat", "old movie", kOldTime);
+    hostfix::setReadOnly("C:\\Game\\movie.dat");
+    hostfix::writeFile("C:\\Game\\movie\\op.mpg", "old opening", kOldTime);
+    hostfix::writeFile("C:\\Game\\movie\\mine.txt", "the player's", kOldTime);
+    hostfix::setReadOnly("C:\\Game");
+    const hostfix::Snapshot before = hostfix::snapshotOf({"C:\\Game"});
+    ending.arrange();
+
+    runWizard(Ending::EndsWizard, static_cast<int>(ending.notices.size()));
+
+    std::vector<std::string> status = {kRunning, "movie.dat をコピーしています", "movie をコピーしています",
+                                       "bonus\\art\\x.dat をコピーしています", "extra.dat をコピーしています"};
+    status.resize(ending.copies + 1);
+    expectEnded(status);
+    EXPECT_EQ(noticeTexts(), ending.notices);
+    EXPECT_EQ(hostfix::differences(before, hostfix::snapshotOf({"C:\\Game"})), std::vector<std::string>{});
+    EXPECT_TRUE(hostfix::isReadOnly("C:\\Game"));
+    hostfix::setReadOnly("C:\\Game", false);
+  }
+}
+
+TEST_F(DiscCopyTest, ACompletedRunKeepsTheCopiesAndLeavesNoBackup) {
+  writeHostFile(disc1, "movie/new/clip.mpg", "clip");
+  hostsim::mapDrive('D', hostsim::kDriveCdrom);
+  hostsim::insertDisc('D', disc1);
+  writeManifest({"CopyFile00=1:movie.dat", "CopyFile01=1:movie"});
+  hostfix::writeFile("C:\\Game\\movie.dat", "old movie", kOldTime);
+  hostfix::setReadOnly("C:\\Game\\movie.dat");
+  hostfix::writeFile("C:\\Game\\movie\\op.mpg", "old opening", kOldTime);
+
+  runWizard(Ending::StaysOpen);
+
+  expectCompleted({kRunning, "movie.dat をコピーしています", "movie をコピーしています", kCompleted});
+  const hostfix::Snapshot after = hostfix::snapshotOf({"C:\\Game"});
+  EXPECT_EQ(hostfix::leftovers(after), std::vector<std::string>{});
+  EXPECT_EQ(hostfix::readFile("C:\\Game\\movie.dat"), "movie of disc 1");
+  EXPECT_EQ(hostfix::readFile("C:\\Game\\movie\\op.mpg"), "opening of disc 1");
+  EXPECT_EQ(hostfix::readFile("C:\\Game\\movie\\new\\clip.mpg"), "clip");
 }
 
 TEST_F(DiscCopyTest, AnEmptyCheckFileTakesTheFirstOpticalDriveHoldingADisc) {

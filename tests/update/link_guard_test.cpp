@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -15,7 +16,7 @@
 #include "run_fixture.h"
 #include "support/host_fixture.h"
 #include "support/package_fixture.h"
-#include "update/link_guard.h"
+#include "core/link_guard.h"
 
 namespace {
 
@@ -217,6 +218,44 @@ TEST_F(LinkedCopyTest, ACopyMeetingALinkIsRefusedLikeAFailedCopy) {
 
     expectEnded({kRunning});
     EXPECT_EQ(noticeTexts(), std::vector<std::string>{copyFailedText(c.name)});
+    EXPECT_TRUE(hostsim::shellCopies().empty());
+    expectOutsideUntouched();
+  }
+}
+
+// Below the levels checked before the copy: the walk of a folder source
+// meets a link inside the tree, where the copy would land or on the disc.
+TEST_F(LinkedCopyTest, ALinkDeepInsideAFolderCopyIsRefused) {
+  struct DeepCase {
+    const char* what;
+    std::function<void()> plant;
+  };
+  const DeepCase cases[] = {
+      {"a folder inside where the copy lands",
+       [&] {
+         hostfix::makeFolder("C:\\Game\\movie");
+         hostfix::plantLink("C:\\Game\\movie\\sub", outside + "/folder");
+       }},
+      {"a file inside where the copy lands",
+       [&] {
+         hostfix::makeFolder("C:\\Game\\movie");
+         hostfix::plantLink("C:\\Game\\movie\\op.mpg", outside + "/folder/a.dat");
+       }},
+      {"a folder inside the tree on the disc",
+       [&] { std::filesystem::create_symlink(outside + "/folder", disc + "/movie/linked"); }},
+  };
+  for (const DeepCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    restart();  // a fresh simulation, disc and outside folder
+    hostfix::writeHostFile(disc + "/movie/sub/clip.mpg", "clip");
+    hostsim::insertDisc('D', disc);
+    c.plant();
+    writeManifest({"CopyFile00=1:movie"});
+
+    runWizard(Ending::EndsWizard, 1);
+
+    expectEnded({kRunning, "movie をコピーしています"});
+    EXPECT_EQ(noticeTexts(), std::vector<std::string>{copyFailedText("movie")});
     EXPECT_TRUE(hostsim::shellCopies().empty());
     expectOutsideUntouched();
   }

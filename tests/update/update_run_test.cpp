@@ -10,6 +10,7 @@
 #include "platform/host/host_sim.h"
 #include "run_fixture.h"
 #include "support/host_fixture.h"
+#include "support/installation_snapshot.h"
 #include "support/package_fixture.h"
 
 namespace {
@@ -221,6 +222,8 @@ TEST_F(UpdateRunTest, EntriesLandBelowTheDataFolderWhichIsCreatedOneLevelDeep) {
   EXPECT_FALSE(hostfix::fileExists("C:\\Game\\a.dat"));
 }
 
+// The write into the missing folder fails, and the run is undone: a.dat and
+// the data-folder level it made go again.
 TEST_F(UpdateRunTest, MissingFoldersOfANameAreNotCreated) {
   copyText(state.dataFolder, "Patch");
   usePackage({entryOf("a.dat"), entryOf("c.dat")});
@@ -230,8 +233,8 @@ TEST_F(UpdateRunTest, MissingFoldersOfANameAreNotCreated) {
 
   expectEnded();
   EXPECT_EQ(noticeTexts(), std::vector<std::string>{kWriteFailed});
-  expectPackageFile("C:\\Game\\Patch\\a.dat");
-  EXPECT_FALSE(hostfix::folderExists("C:\\Game\\Patch\\sub"));
+  EXPECT_FALSE(hostfix::folderExists("C:\\Game\\Patch"));
+  EXPECT_EQ(hostfix::snapshotOf({"C:\\Game"}).files.size(), 0u);
 }
 
 TEST_F(UpdateRunTest, OnlyTheLastLevelOfTheDataFolderIsCreated) {
@@ -259,17 +262,23 @@ TEST_F(UpdateRunTest, DataModeWithoutADataPathWritesBelowTheCurrentFolder) {
   expectPackageFile("C:\\Work\\a.dat");
 }
 
-TEST_F(UpdateRunTest, AFailedExtractionStopsTheRunAndKeepsEarlierFiles) {
-  usePackage({entryOf("a.dat"), entryOf("c.dat")});
-  writeManifest({"UpdateFile00=a.dat", "UpdateFile01=missing.dat", "UpdateFile02=c.dat", "CopyFile00=1:movie"});
+// After the notices the run is undone: every file as it was, created ones
+// gone, no backup, temporary file or journal left.
+TEST_F(UpdateRunTest, AFailedExtractionStopsTheRunAndUndoesEarlierFiles) {
+  usePackage({entryOf("a.dat"), entryOf("b.dat"), entryOf("c.dat")});
+  writeManifest({"UpdateFile00=a.dat", "UpdateFile01=d,b.dat", "UpdateFile02=missing.dat", "UpdateFile03=c.dat",
+                 "CopyFile00=1:movie"});
+  hostfix::writeFile(kGamePath, kOldBytes, kOldTime);
+  hostfix::setReadOnly(kGamePath);
+  hostfix::writeFile("C:\\Save\\b.dat", "saved by the player", kOldTime);
+  const hostfix::Snapshot before = hostfix::snapshotOf({"C:\\Game", "C:\\Save"});
 
   runWizard(Ending::EndsWizard, 2);
 
   expectEnded();
   EXPECT_EQ(noticeTexts(), (std::vector<std::string>{"Can't Find File in Resource !!", kWriteFailed}));
   expectOnlyUpdaterNotices();
-  expectPackageFile("C:\\Game\\a.dat");
-  EXPECT_FALSE(hostfix::fileExists("C:\\Game\\c.dat"));
+  EXPECT_EQ(hostfix::differences(before, hostfix::snapshotOf({"C:\\Game", "C:\\Save"})), std::vector<std::string>{});
   EXPECT_TRUE(hostsim::shellCopies().empty());
 }
 

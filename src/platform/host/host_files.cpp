@@ -4,13 +4,16 @@
 // Attribute bits are kept in the host file's mode: read-only is a missing
 // owner-write bit (enforced here, since tests run as root), archive is the
 // owner-execute bit of a regular file.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "platform/host/host_world.h"
@@ -54,7 +57,7 @@ bool isFolder(const struct stat& info) { return S_ISDIR(info.st_mode); }
 // Opens a file for writing: `createNew` refuses an existing path (a link
 // too, which it never follows); `sharesRead` lets other handles read it.
 plat::File openForWrite(const char* path, bool createNew, bool sharesRead = false) {
-  if (takeFault(Fault::Create, path ? path : "")) return nullptr;
+  if (refuseChange() || takeFault(Fault::Create, path ? path : "")) return nullptr;
   const ResolvedPath resolved = resolvePath(path);
   if (!resolved.ok || resolved.isRoot || resolved.trailingSeparator || isReadOnlyMedia(resolved)) return nullptr;
   struct stat info;
@@ -68,7 +71,10 @@ plat::File openForWrite(const char* path, bool createNew, bool sharesRead = fals
   struct stat opened;
   ::fstat(fd, &opened);
   ::fchmod(fd, (opened.st_mode & 07777) | kArchiveBit);
-  if (!exists) world().creationTimes[idOf(opened)] = currentFileTime();
+  if (!exists) {
+    world().creationTimes[idOf(opened)] = currentFileTime();
+    applyTunnelledName(resolved.host, idOf(opened));
+  }
   return addHandle(fd, path, true, sharesRead);
 }
 
@@ -160,6 +166,29 @@ void closeAllFiles() {
   files.clear();
 }
 
+void rememberRemovedName(const std::string& host, const FileId& removed) {
+  World& w = world();
+  const auto creation = w.creationTimes.find(removed);
+  if (creation == w.creationTimes.end()) return;
+  w.tunnelledNames[foldCase(host)] = TunnelledName{creation->second, currentFileTime()};
+}
+
+void applyTunnelledName(const std::string& host, const FileId& arrived) {
+  World& w = world();
+  const auto found = w.tunnelledNames.find(foldCase(host));
+  if (found == w.tunnelledNames.end()) return;
+  if (currentFileTime() - found->second.removedAt < kTunnelTicks) w.creationTimes[arrived] = found->second.creation;
+  w.tunnelledNames.erase(found);
+}
+
+uint32_t attributesOf(const struct stat& info) {
+  const bool readOnly = isReadOnlyMode(info.st_mode);
+  if (S_ISDIR(info.st_mode)) return plat::kAttrDirectory | (readOnly ? plat::kAttrReadOnly : 0);
+  const uint32_t attributes =
+      (readOnly ? plat::kAttrReadOnly : 0) | ((info.st_mode & kArchiveBit) ? kAttrArchive : 0u);
+  return attributes ? attributes : plat::kAttrNormal;
+}
+
 }  // namespace hostsim::detail
 
 namespace plat {
@@ -176,11 +205,8 @@ uint32_t getFileAttributes(const char* path) {
     return kAttrReparsePoint | (folder ? kAttrDirectory : kAttrArchive);
   }
   if (!resolved.ok || !statPath(resolved.host, &info)) return kInvalidAttributes;
-  const bool readOnly = isReadOnlyMode(info.st_mode);
-  if (S_ISDIR(info.st_mode)) return kAttrDirectory | (readOnly ? kAttrReadOnly : 0);
-  if (resolved.trailingSeparator) return kInvalidAttributes;
-  uint32_t attributes = (readOnly ? kAttrReadOnly : 0) | ((info.st_mode & kArchiveBit) ? kAttrArchive : 0u);
-  return attributes ? attributes : kAttrNormal;
+  if (!S_ISDIR(info.st_mode) && resolved.trailingSeparator) return kInvalidAttributes;
+  return attributesOf(info);
 }
 
 int isReparsePoint(const char* path) {
@@ -189,6 +215,7 @@ int isReparsePoint(const char* path) {
 }
 
 int setFileAttributes(const char* path, uint32_t attributes) {
+  if (refuseChange()) return 0;
   const ResolvedPath resolved = resolvePath(path);
   struct stat info;
   if (!resolved.ok || isReadOnlyMedia(resolved) || !statPath(resolved.host, &info)) return 0;
@@ -259,7 +286,7 @@ int readFileBytes(File file, void* buffer, uint32_t size, uint32_t* done) {
 int writeFileBytes(File file, const void* data, uint32_t size, uint32_t* done) {
   if (done) *done = 0;
   OpenFile* open = findFile(file, "writeFileBytes");
-  if (!open || !open->forWrite) return 0;
+  if (refuseChange() || !open || !open->forWrite) return 0;
   if (takeFault(Fault::Write, open->windowsPath)) return 0;
   const uint32_t count = takeFault(Fault::ShortWrite, open->windowsPath) ? size / 2 : size;
   world().tickCount += world().writeDuration;
@@ -278,11 +305,19 @@ int getLastWriteTime(File file, FileTime* lastWrite) {
   return 1;
 }
 
+int flushFile(File file) {
+  OpenFile* open = findFile(file, "flushFile");
+  // A read handle cannot be flushed (it lacks GENERIC_WRITE). The simulation
+  // keeps no cache, so there is nothing to push to the disk.
+  if (refuseChange() || !open || !open->forWrite) return 0;
+  return 1;
+}
+
 int setFileTimes(File file, FileTime time) {
   OpenFile* open = findFile(file, "setFileTimes");
   // A read handle lacks FILE_WRITE_ATTRIBUTES; times beyond the signed range
   // are invalid; 0 means "leave unchanged".
-  if (!open || !open->forWrite) return 0;
+  if (refuseChange() || !open || !open->forWrite) return 0;
   if (takeFault(Fault::SetTime, open->windowsPath)) return 0;
   if (time > static_cast<FileTime>(INT64_MAX)) return 0;
   if (time == 0) return 1;
@@ -294,7 +329,7 @@ int setFileTimes(File file, FileTime time) {
 }
 
 int setFileTimesByPath(const char* path, FileTime time) {
-  if (takeFault(Fault::SetTime, path ? path : "")) return 0;
+  if (refuseChange() || takeFault(Fault::SetTime, path ? path : "")) return 0;
   const ResolvedPath resolved = resolvePath(path);
   struct stat info;
   if (!resolved.ok || resolved.trailingSeparator || isReadOnlyMedia(resolved)) return 0;
@@ -303,8 +338,38 @@ int setFileTimesByPath(const char* path, FileTime time) {
   return applyTimesAt(resolved.host, info, time) ? 1 : 0;
 }
 
-int replaceFileWith(const char* from, const char* to) {
-  if (takeFault(Fault::Rename, to ? to : "") || takeFault(Fault::Rename, from ? from : "")) return 0;
+int getFileTimesByPath(const char* path, FileTimeSet* times) {
+  const hostsim::FileTimes found = hostsim::fileTimes(path ? path : "");
+  if (!found.ok || !times) return 0;
+  *times = FileTimeSet{found.creation, found.lastAccess, found.lastWrite};
+  return 1;
+}
+
+int setFileTimeSetByPath(const char* path, const FileTimeSet& times) {
+  if (refuseChange() || takeFault(Fault::SetTime, path ? path : "")) return 0;
+  const ResolvedPath resolved = resolvePath(path);
+  struct stat info;
+  if (!resolved.ok || isReadOnlyMedia(resolved) || !statPath(resolved.host, &info)) return 0;
+  if (!S_ISDIR(info.st_mode) && resolved.trailingSeparator) return 0;
+  const FileTime limit = static_cast<FileTime>(INT64_MAX);
+  if (times.creation > limit || times.lastAccess > limit || times.lastWrite > limit) return 0;
+  // A zero time leaves that time as it is.
+  const timespec now{0, UTIME_OMIT};
+  const timespec both[2] = {times.lastAccess ? toTimespec(times.lastAccess) : now,
+                            times.lastWrite ? toTimespec(times.lastWrite) : now};
+  if (::utimensat(AT_FDCWD, resolved.host.c_str(), both, 0) != 0) return 0;
+  if (times.creation != 0) world().creationTimes[idOf(info)] = times.creation;
+  return 1;
+}
+
+namespace {
+
+// The move both calls make: `from` to `to` on one volume; `replace` allows
+// an existing file at `to` to go. Creation times follow the names as NTFS
+// tunnelling has them: a name that goes away leaves its file's creation
+// time to the next file that takes the name within 15 seconds.
+int moveWithin(const char* from, const char* to, bool replace) {
+  if (refuseChange() || takeFault(Fault::Rename, to ? to : "") || takeFault(Fault::Rename, from ? from : "")) return 0;
   const ResolvedPath source = resolvePath(from);
   const ResolvedPath target = resolvePath(to);
   if (!source.ok || !target.ok || source.drive != target.drive) return 0;  // no copy across volumes
@@ -314,40 +379,44 @@ int replaceFileWith(const char* from, const char* to) {
   if (!S_ISDIR(sourceInfo.st_mode) && source.trailingSeparator) return 0;
   struct stat targetInfo;
   const bool targetExists = statPath(target.host, &targetInfo);
-  if (targetExists) {
-    const bool sameFile = idOf(targetInfo) == idOf(sourceInfo);
-    if (!sameFile) {
-      if (S_ISDIR(sourceInfo.st_mode) || S_ISDIR(targetInfo.st_mode)) return 0;
-      if (isReadOnlyMode(targetInfo.st_mode) || deniesDelete(idOf(targetInfo))) return 0;
-    }
+  const bool sameFile = targetExists && idOf(targetInfo) == idOf(sourceInfo);
+  if (targetExists && !sameFile) {
+    if (!replace) return 0;
+    if (S_ISDIR(sourceInfo.st_mode) || S_ISDIR(targetInfo.st_mode)) return 0;
+    if (isReadOnlyMode(targetInfo.st_mode) || deniesDelete(idOf(targetInfo))) return 0;
   }
-  // Like NTFS, the file moved in keeps the replaced file's creation time
-  // (tunnelling), so writers that need their own time must set it again.
-  FileTime tunnelled = 0;
-  const bool tunnels = targetExists && idOf(targetInfo) != idOf(sourceInfo) && !S_ISDIR(targetInfo.st_mode);
-  if (tunnels) tunnelled = hostsim::fileTimes(to).creation;
   if (::rename(source.host.c_str(), target.host.c_str()) != 0) return 0;
-  if (tunnels) {
+  if (sameFile) return 1;  // a change of case only
+  if (targetExists) {
+    rememberRemovedName(target.host, idOf(targetInfo));
     world().creationTimes.erase(idOf(targetInfo));
-    world().creationTimes[idOf(sourceInfo)] = tunnelled;
   }
+  rememberRemovedName(source.host, idOf(sourceInfo));
+  if (!S_ISDIR(sourceInfo.st_mode)) applyTunnelledName(target.host, idOf(sourceInfo));
   return 1;
 }
 
+}  // namespace
+
+int replaceFileWith(const char* from, const char* to) { return moveWithin(from, to, true); }
+
+int moveFile(const char* from, const char* to) { return moveWithin(from, to, false); }
+
 int removeFile(const char* path) {
-  if (takeFault(Fault::Remove, path ? path : "")) return 0;
+  if (refuseChange() || takeFault(Fault::Remove, path ? path : "")) return 0;
   const ResolvedPath resolved = resolvePath(path);
   struct stat info;
   if (!resolved.ok || isReadOnlyMedia(resolved) || resolved.trailingSeparator) return 0;
   if (!statPath(resolved.host, &info) || S_ISDIR(info.st_mode)) return 0;
   if (isReadOnlyMode(info.st_mode) || deniesDelete(idOf(info))) return 0;
   if (::unlink(resolved.host.c_str()) != 0) return 0;
+  rememberRemovedName(resolved.host, idOf(info));
   world().creationTimes.erase(idOf(info));
   return 1;
 }
 
 int makeDirectory(const char* path) {
-  if (takeFault(Fault::MakeDirectory, path ? path : "")) return 0;
+  if (refuseChange() || takeFault(Fault::MakeDirectory, path ? path : "")) return 0;
   const ResolvedPath resolved = resolvePath(path);
   if (!resolved.ok || resolved.isRoot || isReadOnlyMedia(resolved)) return 0;
   if (::mkdir(resolved.host.c_str(), 0755) != 0) return 0;
@@ -355,6 +424,61 @@ int makeDirectory(const char* path) {
   if (statPath(resolved.host, &info)) world().creationTimes[idOf(info)] = currentFileTime();
   return 1;
 }
+
+int removeFolder(const char* path) {
+  if (refuseChange() || takeFault(Fault::Remove, path ? path : "")) return 0;
+  const ResolvedPath resolved = resolvePath(path);
+  struct stat info;
+  if (!resolved.ok || resolved.isRoot || isReadOnlyMedia(resolved)) return 0;
+  if (!statPath(resolved.host, &info) || !S_ISDIR(info.st_mode) || isReadOnlyMode(info.st_mode)) return 0;
+  if (::rmdir(resolved.host.c_str()) != 0) return 0;  // not empty
+  world().creationTimes.erase(idOf(info));
+  return 1;
+}
+
+// A search holds the folder's entries, sorted by name, read at its start.
+struct FolderSearchTag {
+  std::vector<FolderEntry> entries;
+  size_t next = 0;
+};
+
+int openFolderSearch(const char* folder, FolderSearch* search) {
+  const ResolvedPath resolved = resolvePath(folder);
+  struct stat info;
+  if (!resolved.ok || !search || !statPath(resolved.host, &info) || !S_ISDIR(info.st_mode)) return 0;
+  DIR* dir = ::opendir(resolved.host.c_str());
+  if (!dir) return 0;
+  auto* made = new FolderSearchTag;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == ".." || name.size() >= sizeof(FolderEntry::name)) continue;
+    // As FindNextFile lists them: a link with its own attributes (even one
+    // that leads nowhere), everything else with what it is.
+    const std::string entryHost = resolved.host + "/" + name;
+    const bool link = isLinkPath(entryHost);
+    struct stat entryInfo;
+    const bool exists = statPath(entryHost, &entryInfo);
+    if (!exists && !link) continue;
+    FolderEntry found{};
+    std::memcpy(found.name, name.c_str(), name.size() + 1);
+    found.attributes = !link ? attributesOf(entryInfo)
+                             : kAttrReparsePoint | (exists && S_ISDIR(entryInfo.st_mode) ? kAttrDirectory : kAttrArchive);
+    made->entries.push_back(found);
+  }
+  ::closedir(dir);
+  std::sort(made->entries.begin(), made->entries.end(),
+            [](const FolderEntry& a, const FolderEntry& b) { return std::strcmp(a.name, b.name) < 0; });
+  *search = made;
+  return 1;
+}
+
+int nextFolderEntry(FolderSearch search, FolderEntry* entry) {
+  if (!search || !entry || search->next >= search->entries.size()) return 0;
+  *entry = search->entries[search->next++];
+  return 1;
+}
+
+void closeFolderSearch(FolderSearch search) { delete search; }
 
 }  // namespace plat
 

@@ -95,6 +95,8 @@ void runStep(std::function<void()> action) {
   pushStep(std::move(step));
 }
 
+void answerEveryMessageBox(int answer) { world().standingAnswer = answer; }
+
 void setNextShellCopy(CopyOutcome outcome) { world().copyOutcomes.push_back(outcome); }
 
 const std::vector<MessageBoxRecord>& messageBoxes() { return world().messageBoxes; }
@@ -115,6 +117,9 @@ int showMessageBox(Window owner, const char* text, const char* caption, uint32_t
   // MessageBoxA shows "Error" for a null caption.
   const std::string shownCaption = caption ? caption : "Error";
   w.messageBoxes.push_back(hostsim::MessageBoxRecord{shownText, shownCaption, type, owner});
+  if ((w.script.empty() || w.script.front().kind != StepKind::Answer) && w.standingAnswer != 0) {
+    return w.standingAnswer;
+  }
   if (w.script.empty() || w.script.front().kind != StepKind::Answer) {
     recordScriptError("unexpected message box \"" + shownText + "\"" +
                       (w.script.empty() ? std::string(": the script is empty") : std::string(": the next step is no answer")));

@@ -57,7 +57,7 @@ int copyOneFile(const std::string& source, const std::string& target, const std:
   struct stat sourceInfo;
   if (!statPath(source, &sourceInfo)) return kErrorFileNotFound;
   if (deniesOpen(idOf(sourceInfo), false)) return kErrorSharingViolation;
-  if (takeFault(Fault::Create, windowsTarget)) return kErrorAccessDenied;
+  if (refuseChange() || takeFault(Fault::Create, windowsTarget)) return kErrorAccessDenied;
   struct stat targetInfo;
   const bool exists = statPath(target, &targetInfo);
   if (exists) {
@@ -80,7 +80,10 @@ int copyOneFile(const std::string& source, const std::string& target, const std:
   const mode_t readOnly = isReadOnlyMode(sourceInfo.st_mode) ? mode_t{0222} : mode_t{0};
   ::fchmod(out, (0644 | S_IXUSR) & ~readOnly);
   struct stat made;
-  if (!exists && ::fstat(out, &made) == 0) world().creationTimes[idOf(made)] = currentFileTime();
+  if (!exists && ::fstat(out, &made) == 0) {
+    world().creationTimes[idOf(made)] = currentFileTime();
+    applyTunnelledName(target, idOf(made));
+  }
   ::close(out);
   ::close(in);
   return copied ? 0 : kErrorAccessDenied;
@@ -102,7 +105,9 @@ std::vector<std::string> sortedEntries(const std::string& folder) {
 // merging with what is there.
 int copyTree(const std::string& source, const std::string& target, const std::string& windowsTarget) {
   struct stat targetInfo;
-  if (statPath(target, &targetInfo) && !S_ISDIR(targetInfo.st_mode)) return kErrorAccessDenied;
+  const bool exists = statPath(target, &targetInfo);
+  if (exists && !S_ISDIR(targetInfo.st_mode)) return kErrorAccessDenied;
+  if (!exists && refuseChange()) return kErrorAccessDenied;
   std::error_code error;
   std::filesystem::create_directories(target, error);
   if (error) return kErrorPathNotFound;
@@ -159,6 +164,7 @@ int shellCopy(Window owner, const char* from, const char* to, uint16_t flags, in
   const std::vector<std::string> targets = readPathList(to);
   w.shellCopies.push_back(hostsim::ShellCopyRecord{sources.empty() ? std::string() : sources.front(),
                                                    targets.empty() ? std::string() : targets.front(), flags, owner});
+  if (refuseChange()) return kErrorAccessDenied;
   CopyOutcome outcome = CopyOutcome::Copy;
   if (!w.copyOutcomes.empty()) {
     outcome = w.copyOutcomes.front();

@@ -109,6 +109,28 @@ enum class Fault { Create, Write, ShortWrite, SetTime, Rename, Open, Read, Remov
 // makeDirectory. Handle operations match the path the file was opened with.
 void injectFault(Fault fault, const std::string& pathPart = "", int count = 1);
 
+// ---- operation sweeps ------------------------------------------------------------
+// Changing file-system operations are counted from reset() or
+// restartProcess(): each create, write, flush, set-time (by handle or by
+// path), set-attributes, move or replace, delete, folder made or removed,
+// and each shell copy, plus one for every file and folder that shell copy
+// makes. The count goes up whether or not the operation then succeeds.
+uint64_t fileChangeCount();
+// The k-th changing operation (1 is the first after the reset) fails as the
+// real call fails, changing nothing; 0 disarms.
+void failFileChangeAt(uint64_t k);
+// From the k-th changing operation on, every one fails: the process is as
+// good as killed, nothing it does any more reaches the disk. 0 disarms.
+void killAtFileChange(uint64_t k);
+// Whether the operation count has reached the kill.
+bool isKilled();
+// The simulated process ends and a new one starts on the same machine: its
+// open files are closed (as the system does for a process that ends), the
+// script, the boxes, dialogs, cursors, shell copies, faults and counts are
+// cleared, and the process id becomes `processId`. Drives, files, the
+// registry and the top-level windows stay.
+void restartProcess(uint32_t processId);
+
 // ---- registry (HKEY_CURRENT_USER) ----------------------------------------------
 // Keys and value names match without regard to case; creating a key creates
 // its parents. A string is stored with its terminating zero, as RegSetValueEx
@@ -155,6 +177,10 @@ const std::vector<MessageBoxRecord>& messageBoxes();
 // Answers the next message box; `whileShown` runs first, while the box is up
 // (for example to press wizard buttons in the nested loop, or swap a disc).
 void answerMessageBox(int answer, std::function<void()> whileShown = {});
+// From now on a message box for which the next step is no answer gets
+// `answer` (recorded like any box, no script error); 0 ends that. For runs
+// whose boxes a test cannot know in advance (a fault sweep).
+void answerEveryMessageBox(int answer);
 
 // ---- time -----------------------------------------------------------------------
 // The simulated clock of getTickCount, in milliseconds (it wraps like the

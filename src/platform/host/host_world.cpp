@@ -122,6 +122,13 @@ bool takeFault(Fault fault, std::string_view windowsPath) {
   return false;
 }
 
+bool refuseChange() {
+  World& w = world();
+  ++w.changeCount;
+  if (w.killChangeAt != 0 && w.changeCount >= w.killChangeAt) return true;
+  return w.changeCount == w.failChangeAt;
+}
+
 static bool isDoubleByteLead(const std::string_view text, size_t at) {
   return isLeadByte(static_cast<uint8_t>(text[at])) && at + 1 < text.size();
 }
@@ -246,6 +253,36 @@ void failFreeSpaceQuery(char letter, bool fail) {
 void setTempFolder(const std::string& windowsPath) { world().tempFolder = windowsPath; }
 void setCurrentFolder(const std::string& windowsPath) { world().currentFolder = windowsPath; }
 void setProcessId(uint32_t id) { world().processId = id; }
+
+uint64_t fileChangeCount() { return world().changeCount; }
+void failFileChangeAt(uint64_t k) { world().failChangeAt = k; }
+void killAtFileChange(uint64_t k) { world().killChangeAt = k; }
+bool isKilled() {
+  const World& w = world();
+  return w.killChangeAt != 0 && w.changeCount >= w.killChangeAt;
+}
+
+void restartProcess(uint32_t processId) {
+  World& w = world();
+  closeAllFiles();
+  w.processId = processId;
+  w.faults.clear();
+  w.changeCount = 0;
+  w.failChangeAt = 0;
+  w.killChangeAt = 0;
+  w.standingAnswer = 0;
+  w.script.clear();
+  w.messageBoxes.clear();
+  w.shownBoxes.clear();
+  w.scriptErrors.clear();
+  w.misuseErrors.clear();
+  w.dialogs.clear();
+  w.openDialog.reset();
+  w.cursors.clear();
+  w.copyOutcomes.clear();
+  w.shellCopies.clear();
+  w.broughtToFront.clear();
+}
 
 void injectFault(Fault fault, const std::string& pathPart, int count) {
   if (count == 0) return;

@@ -106,6 +106,15 @@ struct OpenDialog {
 
 inline constexpr uint32_t kDefaultDoubleClickTime = 500;
 
+// A name removed from a folder (deleted or moved away) and the creation
+// time of the file that had it: a file that takes the name again within
+// kTunnelTicks gets that creation time, as NTFS does (file-system tunnelling).
+struct TunnelledName {
+  plat::FileTime creation = 0;
+  plat::FileTime removedAt = 0;
+};
+inline constexpr plat::FileTime kTunnelTicks = 15 * 10000000ull;  // 15 seconds
+
 struct World {
   ~World();
 
@@ -119,6 +128,15 @@ struct World {
   bool extendedFreeSpace = true;
   std::vector<FaultRule> faults;
   std::map<FileId, plat::FileTime> creationTimes;
+  std::map<std::string, TunnelledName> tunnelledNames;  // by folded host path
+
+  // Changing file-system operations of this process, counted (see
+  // hostsim::fileChangeCount); the one that fails, and the one from which on
+  // every change fails (0: none).
+  uint64_t changeCount = 0;
+  uint64_t failChangeAt = 0;
+  uint64_t killChangeAt = 0;
+  int standingAnswer = 0;  // answers message boxes the script has no answer for; 0: none
 
   uintptr_t nextHandle = 0x10000;
   std::map<uintptr_t, OpenFile> files;
@@ -178,6 +196,9 @@ void recordMisuse(std::string text);
 
 // True when a fault of that kind is armed for the path; consumes one count.
 bool takeFault(Fault fault, std::string_view windowsPath);
+// Counts one changing file-system operation; true when it must fail (the
+// failing one of failFileChangeAt, or any from killAtFileChange on).
+bool refuseChange();
 
 // Equality and order without regard to ASCII case; the trail byte of a
 // double-byte character is compared exactly.
@@ -218,5 +239,13 @@ plat::FileTime currentFileTime();
 
 // Releases every open handle (reset).
 void closeAllFiles();
+
+// Tunnelling: remember the creation time of the file at `host` whose name
+// goes away; give a file that arrives at `host` (id `arrived`) the
+// remembered time when the name went away less than 15 seconds ago.
+void rememberRemovedName(const std::string& host, const FileId& removed);
+void applyTunnelledName(const std::string& host, const FileId& arrived);
+// The attribute bits of a file or folder as getFileAttributes reports them.
+uint32_t attributesOf(const struct stat& info);
 
 }  // namespace hostsim::detail

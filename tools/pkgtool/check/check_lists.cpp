@@ -7,7 +7,7 @@
 #include "check/check_context.h"
 #include "core/text.h"
 #include "settings/profile_reader.h"
-#include "update/relative_names.h"
+#include "core/relative_names.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // agreement and intro entries with their texts, and the data folder.
 #include "archive/entry_names.h"
 #include "check/check_context.h"
-#include "update/relative_names.h"
+#include "core/relative_names.h"
 
 namespace {
 

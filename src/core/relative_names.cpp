@@ -1,4 +1,4 @@
-#include "update/relative_names.h"
+#include "core/relative_names.h"
 
 #include <cstdint>
 

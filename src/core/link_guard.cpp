@@ -1,4 +1,4 @@
-#include "update/link_guard.h"
+#include "core/link_guard.h"
 
 #include <cstring>
 #include <string_view>
