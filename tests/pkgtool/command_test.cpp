@@ -167,6 +167,10 @@ TEST(PackCommand, RefusesAMissingFolderAndAnOutputInsideIt) {
   const ToolRun missing = packFolder(scratch.path / "nope", scratch.path / "x.pkg");
   EXPECT_EQ(missing.code, 1);
   EXPECT_NE(missing.err.find("no such folder"), std::string::npos) << missing.err;
+  const ToolRun file = packFolder(folder / "GAME.EXE", scratch.path / "x.pkg");
+  EXPECT_EQ(file.code, 1);
+  EXPECT_NE(file.err.find("not a folder: " + pathArgument(folder / "GAME.EXE")), std::string::npos) << file.err;
+  EXPECT_FALSE(std::filesystem::exists(scratch.path / "x.pkg"));
   std::filesystem::create_directories(folder / "sub");
   for (const std::filesystem::path& inside : {folder / "x.pkg", folder / "sub" / "x.pkg", folder / ".." / "game" / "y.pkg"}) {
     const ToolRun run = packFolder(folder, inside);
@@ -414,6 +418,9 @@ TEST(CommandLine, ShowsHelp) {
     EXPECT_TRUE(run.out.starts_with("usage: pkgtool")) << run.out;
   }
   EXPECT_NE(runTool({"help", "embed"}).out.find("--stub"), std::string::npos);
+  const ToolRun version = runTool({"--version"});
+  EXPECT_EQ(version.code, 0);
+  EXPECT_TRUE(version.out.starts_with("pkgtool ")) << version.out;
 }
 
 TEST(CommandLine, AcceptsOptionsAnywhereAndLongFormsWithValues) {

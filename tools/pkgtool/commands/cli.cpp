@@ -15,22 +15,25 @@ constexpr const char* kOverview =
     "Builds, inspects and embeds the update packages of the game updater.\n"
     "\n"
     "commands:\n"
-    "  pack DIR -o PACKAGE [--store] [--store-index] [--best]\n"
+    "  pack DIR -o PACKAGE [--store] [--store-index] [--best] [--force]\n"
     "        pack every file directly in DIR (UPDATE.INI among them) into PACKAGE\n"
     "  list PACKAGE\n"
     "        one line per entry: name, stored|compressed, size, stored size, time (UTC)\n"
-    "  extract PACKAGE -C DIR [NAME...]\n"
+    "  extract PACKAGE -C DIR [NAME...] [--force]\n"
     "        write the entries (all, or the named ones) into DIR with their times\n"
     "  verify PACKAGE\n"
     "        check the package and decode every entry\n"
-    "  embed --stub UPDATER.EXE --package PACKAGE -o OUT.EXE\n"
+    "  embed --stub UPDATER.EXE --package PACKAGE -o OUT.EXE [--force]\n"
     "        write a copy of the updater that carries PACKAGE\n"
     "  check PACKAGE|EXE\n"
     "        read UPDATE.INI as the updater will and list what would go wrong\n"
     "\n"
     "list, extract, verify and check also read the package inside an updater .exe.\n"
+    "Outputs are only ever regular files, written whole or not at all; a read-only\n"
+    "one is replaced only with --force.\n"
     "Names are UTF-8 here and code page 932 in the package.\n"
-    "'pkgtool COMMAND --help' describes one command.\n"
+    "'pkgtool COMMAND --help' describes one command; 'pkgtool --version' names\n"
+    "this version.\n"
     "Exit status: 0 done, 1 failed (or faults, or findings), 2 usage error.\n";
 
 struct OptionSyntax {
@@ -49,7 +52,7 @@ struct CommandSyntax {
 const std::vector<CommandSyntax>& commandSyntaxes() {
   static const std::vector<CommandSyntax> syntaxes = {
       {"pack",
-       "usage: pkgtool pack DIR -o PACKAGE [--store] [--store-index] [--best]\n"
+       "usage: pkgtool pack DIR -o PACKAGE [--store] [--store-index] [--best] [--force]\n"
        "\n"
        "Packs every regular file directly in DIR into PACKAGE; sub-folders are skipped.\n"
        "Each file becomes an entry named by its file name (in code page 932, at most\n"
@@ -60,8 +63,13 @@ const std::vector<CommandSyntax>& commandSyntaxes() {
        "  -o, --output PACKAGE  the package file to write\n"
        "  --store               store the entries as they are (no compression)\n"
        "  --store-index         store the index as it is\n"
-       "  --best                compress as small as the format allows (slower)\n",
-       {{{"-o", "--output"}, true}, {{"--store"}, false}, {{"--store-index"}, false}, {{"--best"}, false}},
+       "  --best                compress as small as the format allows (slower)\n"
+       "  --force               replace PACKAGE even when it is read-only\n",
+       {{{"-o", "--output"}, true},
+        {{"--store"}, false},
+        {{"--store-index"}, false},
+        {{"--best"}, false},
+        {{"--force"}, false}},
        1,
        1},
       {"list",
@@ -74,14 +82,15 @@ const std::vector<CommandSyntax>& commandSyntaxes() {
        1,
        1},
       {"extract",
-       "usage: pkgtool extract PACKAGE -C DIR [NAME...]\n"
+       "usage: pkgtool extract PACKAGE -C DIR [NAME...] [--force]\n"
        "\n"
        "Writes the entries (all, or those named, matched ignoring case) into DIR with\n"
        "their file times. A name that could leave DIR refuses the whole extraction;\n"
        "files are written whole or not at all.\n"
        "\n"
-       "  -C, --directory DIR   the folder to write into (made when missing)\n",
-       {{{"-C", "--directory"}, true}},
+       "  -C, --directory DIR   the folder to write into (made when missing)\n"
+       "  --force               replace read-only files there\n",
+       {{{"-C", "--directory"}, true}, {{"--force"}, false}},
        1,
        SIZE_MAX},
       {"verify",
@@ -93,7 +102,7 @@ const std::vector<CommandSyntax>& commandSyntaxes() {
        1,
        1},
       {"embed",
-       "usage: pkgtool embed --stub UPDATER.EXE --package PACKAGE -o OUT.EXE\n"
+       "usage: pkgtool embed --stub UPDATER.EXE --package PACKAGE -o OUT.EXE [--force]\n"
        "\n"
        "Writes a copy of UPDATER.EXE whose resource \"UPDATE\" 102 (language 0x0411)\n"
        "is PACKAGE, replacing a package that is there; every other resource is kept.\n"
@@ -101,8 +110,9 @@ const std::vector<CommandSyntax>& commandSyntaxes() {
        "\n"
        "  --stub UPDATER.EXE    the updater to copy\n"
        "  --package PACKAGE     the package to embed\n"
-       "  -o, --output OUT.EXE  the executable to write\n",
-       {{{"--stub"}, true}, {{"--package"}, true}, {{"-o", "--output"}, true}},
+       "  -o, --output OUT.EXE  the executable to write\n"
+       "  --force               replace OUT.EXE even when it is read-only\n",
+       {{{"--stub"}, true}, {{"--package"}, true}, {{"-o", "--output"}, true}, {{"--force"}, false}},
        0,
        0},
       {"check",
@@ -201,6 +211,7 @@ int dispatch(const CommandSyntax& syntax, const ParsedCommand& parsed, const Too
     arguments.storeEntries = values.contains("--store");
     arguments.storeIndex = values.contains("--store-index");
     arguments.best = values.contains("--best");
+    arguments.force = values.contains("--force");
     return runPack(arguments, streams);
   }
   if (name == "list") return runList(pathFromUtf8(parsed.positional[0]), streams);
@@ -210,6 +221,7 @@ int dispatch(const CommandSyntax& syntax, const ParsedCommand& parsed, const Too
     arguments.package = pathFromUtf8(parsed.positional[0]);
     arguments.folder = pathFromUtf8(values.at("-C"));
     arguments.names.assign(parsed.positional.begin() + 1, parsed.positional.end());
+    arguments.force = values.contains("--force");
     return runExtract(arguments, streams);
   }
   if (name == "verify") return runVerify(pathFromUtf8(parsed.positional[0]), streams);
@@ -219,6 +231,7 @@ int dispatch(const CommandSyntax& syntax, const ParsedCommand& parsed, const Too
     arguments.stub = pathFromUtf8(values.at("--stub"));
     arguments.package = pathFromUtf8(values.at("--package"));
     arguments.output = pathFromUtf8(values.at("-o"));
+    arguments.force = values.contains("--force");
     return runEmbed(arguments, streams);
   }
   return runCheck(pathFromUtf8(parsed.positional[0]), streams);
@@ -232,6 +245,10 @@ int runPkgtool(const std::vector<std::string>& arguments, const ToolStreams& str
     return kExitUsage;
   }
   const std::string& command = arguments[0];
+  if (command == "--version" || command == "-V") {
+    streams.out << "pkgtool " << PKGTOOL_VERSION << '\n';
+    return kExitOk;
+  }
   if (command == "-h" || command == "--help" || command == "help") {
     if (command == "help" && arguments.size() > 1) return runPkgtool({arguments[1], "--help"}, streams);
     streams.out << kOverview;

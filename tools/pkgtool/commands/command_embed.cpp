@@ -39,6 +39,10 @@ int runEmbed(const EmbedArguments& arguments, const ToolStreams& streams) {
   std::vector<uint8_t> stub;
   std::vector<uint8_t> package;
   std::string error;
+  if (!checkOutputPath(arguments.output, arguments.force, error)) {
+    streams.err << kPrefix << error << '\n';
+    return kExitFailure;
+  }
   if (!readWholeFile(arguments.stub, stub, error) || !readWholeFile(arguments.package, package, error)) {
     streams.err << kPrefix << error << '\n';
     return kExitFailure;
@@ -54,7 +58,7 @@ int runEmbed(const EmbedArguments& arguments, const ToolStreams& streams) {
     return kExitFailure;
   }
   for (const std::string& note : notes) streams.err << kPrefix << "note: " << note << '\n';
-  if (!writeFileAtomically(arguments.output, output, nullptr, error)) {
+  if (!writeFileAtomically(arguments.output, output, nullptr, error, arguments.force)) {
     streams.err << kPrefix << error << '\n';
     return kExitFailure;
   }

@@ -105,7 +105,7 @@ int runExtract(const ExtractArguments& arguments, const ToolStreams& streams) {
     if (!decodePackageEntry(opened, *item.entry, bytes, error)) {
       streams.err << kPrefix << item.utf8Name << ": " << error << '\n';
       result = kExitFailure;
-    } else if (!writeFileAtomically(target, bytes, &item.entry->fileTime, error)) {
+    } else if (!writeFileAtomically(target, bytes, &item.entry->fileTime, error, arguments.force)) {
       streams.err << kPrefix << error << '\n';
       result = kExitFailure;
     }

@@ -138,12 +138,18 @@ void warnAboutManifest(const std::vector<PackageInput>& inputs, const ToolStream
 int runPack(const PackArguments& arguments, const ToolStreams& streams) {
   std::error_code code;
   if (!std::filesystem::is_directory(arguments.folder, code)) {
-    streams.err << kPrefix << "no such folder: " << pathText(arguments.folder) << '\n';
+    const bool exists = std::filesystem::exists(arguments.folder, code);
+    streams.err << kPrefix << (exists ? "not a folder: " : "no such folder: ") << pathText(arguments.folder) << '\n';
     return kExitFailure;
   }
   if (liesInside(arguments.output, arguments.folder)) {
     streams.err << kPrefix << "the output " << pathText(arguments.output) << " lies inside the folder being packed; "
                 << "write it elsewhere\n";
+    return kExitFailure;
+  }
+  std::string error;
+  if (!checkOutputPath(arguments.output, arguments.force, error)) {
+    streams.err << kPrefix << error << '\n';
     return kExitFailure;
   }
   std::vector<SourceFile> files;
@@ -184,8 +190,7 @@ int runPack(const PackArguments& arguments, const ToolStreams& streams) {
     streams.err << kPrefix << "the package would be larger than 4 GiB\n";
     return kExitFailure;
   }
-  std::string error;
-  if (!writeFileAtomically(arguments.output, image, nullptr, error)) {
+  if (!writeFileAtomically(arguments.output, image, nullptr, error, arguments.force)) {
     streams.err << kPrefix << error << '\n';
     return kExitFailure;
   }

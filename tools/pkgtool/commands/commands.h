@@ -14,6 +14,7 @@ struct PackArguments {
   bool storeEntries = false;
   bool storeIndex = false;
   bool best = false;
+  bool force = false;  // replace a read-only output
 };
 int runPack(const PackArguments& arguments, const ToolStreams& streams);
 
@@ -23,6 +24,7 @@ struct ExtractArguments {
   std::filesystem::path package;
   std::filesystem::path folder;
   std::vector<std::string> names;  // UTF-8; empty: every entry
+  bool force = false;              // replace read-only files
 };
 int runExtract(const ExtractArguments& arguments, const ToolStreams& streams);
 
@@ -32,6 +34,7 @@ struct EmbedArguments {
   std::filesystem::path stub;
   std::filesystem::path package;
   std::filesystem::path output;
+  bool force = false;  // replace a read-only output
 };
 int runEmbed(const EmbedArguments& arguments, const ToolStreams& streams);
 
