@@ -121,12 +121,18 @@ TEST(PackCommand, CompressesAsAsked) {
   }
 }
 
+// The same folder gives the same package, whatever the number of threads
+// that compress it (here one entry of several segments among small ones).
 TEST(PackCommand, GivesTheSamePackageForTheSameFolder) {
   ScratchFolder scratch;
   const std::filesystem::path folder = makeGameFolder(scratch);
-  ASSERT_EQ(packFolder(folder, scratch.path / "1.pkg").code, 0);
-  ASSERT_EQ(packFolder(folder, scratch.path / "2.pkg").code, 0);
-  EXPECT_EQ(readBytes(scratch.path / "1.pkg"), readBytes(scratch.path / "2.pkg"));
+  writeTimedFile(folder / "MOVIE.DAT", compressibleBytes(700000), kDataTime);
+  ASSERT_EQ(packFolder(folder, scratch.path / "1.pkg", {"-j", "1"}).code, 0);
+  ASSERT_EQ(packFolder(folder, scratch.path / "4.pkg", {"-j", "4"}).code, 0);
+  ASSERT_EQ(packFolder(folder, scratch.path / "all.pkg").code, 0);
+  EXPECT_EQ(readBytes(scratch.path / "1.pkg"), readBytes(scratch.path / "4.pkg"));
+  EXPECT_EQ(readBytes(scratch.path / "1.pkg"), readBytes(scratch.path / "all.pkg"));
+  EXPECT_EQ(runTool({"verify", pathArgument(scratch.path / "4.pkg")}).code, 0);
 }
 
 TEST(PackCommand, RefusesFoldersItCannotPackWhole) {
@@ -393,6 +399,9 @@ TEST(CommandLine, AnswersUsageErrorsWithExitCode2) {
       {"pack", "dir", "-o", "a", "extra"},
       {"pack", "dir", "-o", "a", "--fast"},
       {"pack", "dir", "--store=yes", "-o", "a"},
+      {"pack", "dir", "-o", "a", "-j", "0"},
+      {"pack", "dir", "-o", "a", "-j", "two"},
+      {"pack", "dir", "-o", "a", "--jobs=-3"},
       {"list"},
       {"list", "a", "b"},
       {"extract", "a.pkg"},
@@ -448,14 +457,20 @@ TEST(Progress, DrawsOnlyOnATerminalAndOnlyForLargeWork) {
   finishProgress(piped);
   EXPECT_EQ(err.str(), "");
 
-  Progress large = startProgress(terminal, "verify", 2 * kProgressThreshold);
+  // Halfway after ten seconds: 0.4 MB/s, ten seconds left.
+  Progress large = startProgress(terminal, "pack", 2 * kProgressThreshold);
+  large.started -= 10;
+  setProgressItem(large, "GAME.EXE");
   advanceProgress(large, kProgressThreshold);
   advanceProgress(large, 5 * kProgressThreshold);  // never past the end
   finishProgress(large);
   const std::string drawn = err.str();
-  EXPECT_NE(drawn.find("verify [" + std::string(30, '.') + "] 0%"), std::string::npos) << drawn;
-  EXPECT_NE(drawn.find("] 50%"), std::string::npos) << drawn;
-  EXPECT_NE(drawn.find("verify [" + std::string(30, '#') + "] 100%\n"), std::string::npos) << drawn;
+  EXPECT_TRUE(drawn.starts_with("\rpack [" + std::string(30, '.') + "] 0% 0.0/8.4 MB")) << drawn;
+  EXPECT_NE(drawn.find("] 50% GAME.EXE 4.2/8.4 MB 0.4 MB/s 0:10 left\r"), std::string::npos) << drawn;
+  // The last line is blanked to the longer one before it.
+  const std::string last = drawn.substr(drawn.rfind('\r'));
+  EXPECT_TRUE(last.starts_with("\rpack [" + std::string(30, '#') + "] 100% 8.4/8.4 MB 0.8 MB/s   ")) << last;
+  EXPECT_TRUE(last.ends_with(" \n")) << last;
 }
 
 }  // namespace

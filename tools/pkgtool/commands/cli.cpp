@@ -15,7 +15,7 @@ constexpr const char* kOverview =
     "Builds, inspects and embeds the update packages of the game updater.\n"
     "\n"
     "commands:\n"
-    "  pack DIR -o PACKAGE [--store] [--store-index] [--best] [--force]\n"
+    "  pack DIR -o PACKAGE [--store] [--store-index] [--best] [-j N] [--force]\n"
     "        pack every file directly in DIR (UPDATE.INI among them) into PACKAGE\n"
     "  list PACKAGE\n"
     "        one line per entry: name, stored|compressed, size, stored size, time (UTC)\n"
@@ -52,23 +52,26 @@ struct CommandSyntax {
 const std::vector<CommandSyntax>& commandSyntaxes() {
   static const std::vector<CommandSyntax> syntaxes = {
       {"pack",
-       "usage: pkgtool pack DIR -o PACKAGE [--store] [--store-index] [--best] [--force]\n"
+       "usage: pkgtool pack DIR -o PACKAGE [--store] [--store-index] [--best] [-j N] [--force]\n"
        "\n"
        "Packs every regular file directly in DIR into PACKAGE; sub-folders are skipped.\n"
        "Each file becomes an entry named by its file name (in code page 932, at most\n"
        "259 bytes) with its last-write time. Entries are in name order, ignoring the\n"
        "case of ASCII letters. DIR must hold UPDATE.INI; its findings (see check) are\n"
-       "shown as warnings. PACKAGE must not lie inside DIR.\n"
+       "shown as warnings. PACKAGE must not lie inside DIR. The package is the same\n"
+       "whatever the number of threads.\n"
        "\n"
        "  -o, --output PACKAGE  the package file to write\n"
        "  --store               store the entries as they are (no compression)\n"
        "  --store-index         store the index as it is\n"
        "  --best                compress as small as the format allows (slower)\n"
+       "  -j, --jobs N          compress on N threads (default: one per processor)\n"
        "  --force               replace PACKAGE even when it is read-only\n",
        {{{"-o", "--output"}, true},
         {{"--store"}, false},
         {{"--store-index"}, false},
         {{"--best"}, false},
+        {{"-j", "--jobs"}, true},
         {{"--force"}, false}},
        1,
        1},
@@ -192,6 +195,16 @@ int parseCommand(const CommandSyntax& syntax, const std::vector<std::string>& ar
   return kExitOk;
 }
 
+constexpr unsigned kMaxThreads = 1024;
+
+bool parseThreadCount(const std::string& text, unsigned& threads) {
+  if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  const unsigned value = static_cast<unsigned>(std::stoul(text));
+  if (value == 0 || value > kMaxThreads) return false;
+  threads = value;
+  return true;
+}
+
 int requireOptions(const CommandSyntax& syntax, const ParsedCommand& parsed, const ToolStreams& streams,
                    std::initializer_list<const char*> required) {
   for (const char* option : required) {
@@ -212,6 +225,9 @@ int dispatch(const CommandSyntax& syntax, const ParsedCommand& parsed, const Too
     arguments.storeIndex = values.contains("--store-index");
     arguments.best = values.contains("--best");
     arguments.force = values.contains("--force");
+    if (values.contains("-j") && !parseThreadCount(values.at("-j"), arguments.threads)) {
+      return usageError(streams, syntax.name, "-j takes a number of threads from 1 to " + std::to_string(kMaxThreads));
+    }
     return runPack(arguments, streams);
   }
   if (name == "list") return runList(pathFromUtf8(parsed.positional[0]), streams);

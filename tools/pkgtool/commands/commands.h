@@ -2,8 +2,10 @@
 // and writes its results to streams.out and its errors to streams.err.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "system/tool_io.h"
@@ -14,7 +16,8 @@ struct PackArguments {
   bool storeEntries = false;
   bool storeIndex = false;
   bool best = false;
-  bool force = false;  // replace a read-only output
+  unsigned threads = 0;  // compressing side by side; 0: one per processor
+  bool force = false;    // replace a read-only output
 };
 int runPack(const PackArguments& arguments, const ToolStreams& streams);
 
@@ -39,3 +42,19 @@ struct EmbedArguments {
 int runEmbed(const EmbedArguments& arguments, const ToolStreams& streams);
 
 int runCheck(const std::filesystem::path& packageOrExecutable, const ToolStreams& streams);
+
+// The steps of pack that build shares. Messages begin with `prefix`
+// ("pkgtool pack: "). 1 on success; 0 once the failure is reported.
+//
+// The folder exists and is one, the output lies outside it and may be
+// written (checkOutputPath): checked before any long work.
+int checkPackFolderAndOutput(const PackArguments& arguments, const ToolStreams& streams, std::string_view prefix);
+struct PackedFolder {
+  std::vector<uint8_t> image;
+  size_t files = 0;
+  uint64_t inputBytes = 0;
+};
+// The package of the folder, in memory; the manifest's findings are shown
+// as warnings when `warn` is set.
+int packFolder(const PackArguments& arguments, const ToolStreams& streams, std::string_view prefix, bool warn,
+               PackedFolder& packed);

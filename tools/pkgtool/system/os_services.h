@@ -58,3 +58,6 @@ int writeFileAtomically(const std::filesystem::path& path, std::span<const uint8
 
 // The processors this process may run on; at least 1.
 unsigned processorCount();
+
+// Seconds from a fixed moment, never going back (for speeds and times left).
+double monotonicSeconds();

@@ -314,3 +314,11 @@ unsigned processorCount() {
   GetSystemInfo(&information);
   return information.dwNumberOfProcessors > 0 ? information.dwNumberOfProcessors : 1;
 }
+
+double monotonicSeconds() {
+  LARGE_INTEGER frequency{};
+  LARGE_INTEGER now{};
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&now);
+  return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
