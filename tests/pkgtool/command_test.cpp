@@ -389,6 +389,75 @@ TEST(EmbedCommand, EmbedsOnlySoundPackagesIntoExecutables) {
   }
 }
 
+// build packs, checks and embeds in one step: the executable carries the
+// very package pack makes with the same options.
+TEST(BuildCommand, WritesTheExecutableOfThePackagePackMakes) {
+  ScratchFolder scratch;
+  const std::filesystem::path folder = makeGameFolder(scratch);
+  const std::filesystem::path stub = scratch.path / "updater.exe";
+  writeBytes(stub, makeFixtureImage({}));
+  for (const std::vector<std::string>& options : {std::vector<std::string>{}, {"--best", "-j", "3"}, {"--store"}}) {
+    const std::filesystem::path exe = scratch.path / "update.exe";
+    std::vector<std::string> arguments = {"build", pathArgument(folder), "--stub", pathArgument(stub), "-o",
+                                          pathArgument(exe)};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    const ToolRun build = runTool(arguments);
+    ASSERT_EQ(build.code, 0) << build.err;
+    EXPECT_EQ(build.err, "");
+    EXPECT_EQ(build.out.find(pathArgument(folder) + ": no findings\nbuilt " + pathArgument(exe) + " ("), 0u)
+        << build.out;
+
+    const std::filesystem::path package = scratch.path / "update.pkg";
+    ASSERT_EQ(packFolder(folder, package, options).code, 0);
+    const auto found = lookupResource(readBytes(exe), u"UPDATE", 0, u"", 102, 0x0411);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->data, readBytes(package));
+  }
+}
+
+// A build that fails writes nothing: no executable, an old one kept as it
+// was, no temporary file; a wrong stub fails before anything is packed.
+TEST(BuildCommand, WritesNothingWhenAStepFails) {
+  struct Case {
+    const char* what;
+    std::string manifest;
+    bool stubIsText;
+    const char* message;
+    const char* finding;  // on stdout
+  };
+  const std::vector<Case> cases = {
+      {"a required key missing", "[SETUP]\r\nCompanyName=Maker\r\nGameTitle=Game\r\nGameClass=W\r\n[UPDATE]\r\n"
+                                 "UpdateFile00=GAME.EXE\r\n",
+       false, "the check found problems", "GameDir"},
+      {"an entry the manifest lacks", kManifest + "UpdateFile02=MISSING.DAT\r\n", false, "the check found problems",
+       "MISSING.DAT"},
+      {"a stub that is no executable", kManifest, true, "not a Windows executable", ""},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.what);
+    ScratchFolder scratch;
+    const std::filesystem::path folder = makeGameFolder(scratch);
+    writeTimedFile(folder / "UPDATE.INI", each.manifest, kManifestTime);
+    const std::filesystem::path stub = scratch.path / "updater.exe";
+    writeBytes(stub, each.stubIsText ? bytesOf("not an executable, only some text in a file") : makeFixtureImage({}));
+    const std::filesystem::path output = scratch.path / "out";
+    std::filesystem::create_directories(output);
+    for (const std::filesystem::path& exe : {output / "new.exe", output / "old.exe"}) {
+      if (exe.filename() == "old.exe") writeBytes(exe, bytesOf("the old update"));
+      const ToolRun build =
+          runTool({"build", pathArgument(folder), "--stub", pathArgument(stub), "-o", pathArgument(exe)});
+      EXPECT_EQ(build.code, 1);
+      EXPECT_NE(build.err.find(each.message), std::string::npos) << build.err;
+      EXPECT_NE(build.out.find(each.finding), std::string::npos) << build.out;
+      if (!each.stubIsText) {
+        EXPECT_NE(build.err.find("nothing was written"), std::string::npos) << build.err;
+      }
+    }
+    EXPECT_EQ(namesIn(output), std::vector<std::string>{"old.exe"});
+    EXPECT_EQ(readBytes(output / "old.exe"), bytesOf("the old update"));
+  }
+}
+
 TEST(CommandLine, AnswersUsageErrorsWithExitCode2) {
   const std::vector<std::vector<std::string>> cases = {
       {},
@@ -408,6 +477,10 @@ TEST(CommandLine, AnswersUsageErrorsWithExitCode2) {
       {"verify", "--bogus", "a"},
       {"embed", "--stub", "x", "--package", "y"},
       {"check"},
+      {"build", "dir", "-o", "a.exe"},
+      {"build", "dir", "--stub", "u.exe"},
+      {"build", "--stub", "u.exe", "-o", "a.exe"},
+      {"build", "dir", "--stub", "u.exe", "-o", "a.exe", "--package", "p.pkg"},
   };
   for (const std::vector<std::string>& arguments : cases) {
     const ToolRun run = runTool(arguments);

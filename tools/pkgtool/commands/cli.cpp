@@ -25,6 +25,8 @@ constexpr const char* kOverview =
     "        check the package and decode every entry\n"
     "  embed --stub UPDATER.EXE --package PACKAGE -o OUT.EXE [--force]\n"
     "        write a copy of the updater that carries PACKAGE\n"
+    "  build DIR --stub UPDATER.EXE -o OUT.EXE [pack and embed options]\n"
+    "        pack DIR, check it strictly and embed it: the update .exe in one step\n"
     "  check PACKAGE|EXE\n"
     "        read UPDATE.INI as the updater will and list what would go wrong\n"
     "\n"
@@ -49,8 +51,49 @@ struct CommandSyntax {
   size_t maxPositional;  // SIZE_MAX: any number
 };
 
+const OptionSyntax* findOption(const CommandSyntax& syntax, std::string_view spelling) {
+  for (const OptionSyntax& option : syntax.options) {
+    if (std::find(option.spellings.begin(), option.spellings.end(), spelling) != option.spellings.end()) return &option;
+  }
+  return nullptr;
+}
+
+const CommandSyntax& syntaxNamed(const std::vector<CommandSyntax>& syntaxes, std::string_view name) {
+  return *std::find_if(syntaxes.begin(), syntaxes.end(), [&](const CommandSyntax& each) { return each.name == name; });
+}
+
+// build takes every option of pack and of embed, so that an option added to
+// either passes through; its package is the one it packs.
+std::vector<CommandSyntax> withBuild(std::vector<CommandSyntax> syntaxes) {
+  CommandSyntax build{
+      "build",
+      "usage: pkgtool build DIR --stub UPDATER.EXE -o OUT.EXE [--store] [--store-index] [--best]\n"
+      "                     [-j N] [--force] [other options of embed]\n"
+      "\n"
+      "Packs DIR as pack does, decodes the package to verify it, checks its UPDATE.INI\n"
+      "strictly (a warning fails the build like an error), and embeds it into a copy\n"
+      "of UPDATER.EXE as embed does. Only OUT.EXE is written, and nothing at all when\n"
+      "a step fails. OUT.EXE must not lie inside DIR.\n"
+      "\n"
+      "  --stub UPDATER.EXE    the updater to copy\n"
+      "  -o, --output OUT.EXE  the executable to write\n"
+      "  --store, --store-index, --best, -j N: as for pack\n"
+      "  --force               replace OUT.EXE even when it is read-only\n",
+      {},
+      1,
+      1};
+  for (const std::string_view from : {"pack", "embed"}) {
+    for (const OptionSyntax& option : syntaxNamed(syntaxes, from).options) {
+      if (option.spellings.front() == "--package" || findOption(build, option.spellings.front()) != nullptr) continue;
+      build.options.push_back(option);
+    }
+  }
+  syntaxes.push_back(std::move(build));
+  return syntaxes;
+}
+
 const std::vector<CommandSyntax>& commandSyntaxes() {
-  static const std::vector<CommandSyntax> syntaxes = {
+  static const std::vector<CommandSyntax> syntaxes = withBuild({
       {"pack",
        "usage: pkgtool pack DIR -o PACKAGE [--store] [--store-index] [--best] [-j N] [--force]\n"
        "\n"
@@ -129,7 +172,7 @@ const std::vector<CommandSyntax>& commandSyntaxes() {
        {},
        1,
        1},
-  };
+  });
   return syntaxes;
 }
 
@@ -143,13 +186,6 @@ int usageError(const ToolStreams& streams, std::string_view command, const std::
   streams.err << "pkgtool" << (command.empty() ? "" : " ") << command << ": " << message << '\n'
               << "Try 'pkgtool " << (command.empty() ? "" : std::string(command) + " ") << "--help'.\n";
   return kExitUsage;
-}
-
-const OptionSyntax* findOption(const CommandSyntax& syntax, std::string_view spelling) {
-  for (const OptionSyntax& option : syntax.options) {
-    if (std::find(option.spellings.begin(), option.spellings.end(), spelling) != option.spellings.end()) return &option;
-  }
-  return nullptr;
 }
 
 // Options may stand anywhere after the command; "--" ends them.
@@ -213,22 +249,42 @@ int requireOptions(const CommandSyntax& syntax, const ParsedCommand& parsed, con
   return kExitOk;
 }
 
+PackArguments packArgumentsOf(const ParsedCommand& parsed) {
+  const auto& values = parsed.values;
+  PackArguments arguments;
+  arguments.folder = pathFromUtf8(parsed.positional[0]);
+  arguments.output = pathFromUtf8(values.at("-o"));
+  arguments.storeEntries = values.contains("--store");
+  arguments.storeIndex = values.contains("--store-index");
+  arguments.best = values.contains("--best");
+  arguments.force = values.contains("--force");
+  return arguments;
+}
+
+EmbedArguments embedArgumentsOf(const ParsedCommand& parsed) {
+  const auto& values = parsed.values;
+  EmbedArguments arguments;
+  arguments.stub = pathFromUtf8(values.at("--stub"));
+  if (values.contains("--package")) arguments.package = pathFromUtf8(values.at("--package"));
+  arguments.output = pathFromUtf8(values.at("-o"));
+  arguments.force = values.contains("--force");
+  return arguments;
+}
+
 int dispatch(const CommandSyntax& syntax, const ParsedCommand& parsed, const ToolStreams& streams) {
   const auto& values = parsed.values;
   const std::string_view name = syntax.name;
-  if (name == "pack") {
+  if (name == "pack" || name == "build") {
     if (const int code = requireOptions(syntax, parsed, streams, {"-o"})) return code;
-    PackArguments arguments;
-    arguments.folder = pathFromUtf8(parsed.positional[0]);
-    arguments.output = pathFromUtf8(values.at("-o"));
-    arguments.storeEntries = values.contains("--store");
-    arguments.storeIndex = values.contains("--store-index");
-    arguments.best = values.contains("--best");
-    arguments.force = values.contains("--force");
-    if (values.contains("-j") && !parseThreadCount(values.at("-j"), arguments.threads)) {
+    if (name == "build") {
+      if (const int code = requireOptions(syntax, parsed, streams, {"--stub"})) return code;
+    }
+    PackArguments pack = packArgumentsOf(parsed);
+    if (values.contains("-j") && !parseThreadCount(values.at("-j"), pack.threads)) {
       return usageError(streams, syntax.name, "-j takes a number of threads from 1 to " + std::to_string(kMaxThreads));
     }
-    return runPack(arguments, streams);
+    if (name == "pack") return runPack(pack, streams);
+    return runBuild(BuildArguments{pack, embedArgumentsOf(parsed)}, streams);
   }
   if (name == "list") return runList(pathFromUtf8(parsed.positional[0]), streams);
   if (name == "extract") {
@@ -243,12 +299,7 @@ int dispatch(const CommandSyntax& syntax, const ParsedCommand& parsed, const Too
   if (name == "verify") return runVerify(pathFromUtf8(parsed.positional[0]), streams);
   if (name == "embed") {
     if (const int code = requireOptions(syntax, parsed, streams, {"--stub", "--package", "-o"})) return code;
-    EmbedArguments arguments;
-    arguments.stub = pathFromUtf8(values.at("--stub"));
-    arguments.package = pathFromUtf8(values.at("--package"));
-    arguments.output = pathFromUtf8(values.at("-o"));
-    arguments.force = values.contains("--force");
-    return runEmbed(arguments, streams);
+    return runEmbed(embedArgumentsOf(parsed), streams);
   }
   return runCheck(pathFromUtf8(parsed.positional[0]), streams);
 }

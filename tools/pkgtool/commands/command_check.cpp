@@ -6,19 +6,17 @@
 #include "check/manifest_check.h"
 #include "archive/package_file.h"
 
-int runCheck(const std::filesystem::path& packageOrExecutable, const ToolStreams& streams) {
-  OpenedPackage opened;
-  std::string error;
-  if (!openPackageFile(packageOrExecutable, opened, error)) {
-    streams.err << "pkgtool check: " << error << '\n';
-    return kExitFailure;
-  }
+int checkPackage(const OpenedPackage& opened, const std::string& shownName, bool strict, const ToolStreams& streams) {
+  // Every finding is an error for now, so `strict` (warnings as errors)
+  // changes nothing yet.
+  static_cast<void>(strict);
   const FoundEntry* manifest = findEntryNoCase(opened, "UPDATE.INI");
   if (manifest == nullptr) {
     streams.out << "UPDATE.INI: missing from the package: the updater cannot run without it\n";
     return kExitFailure;
   }
   std::vector<uint8_t> text;
+  std::string error;
   if (!decodePackageEntry(opened, *manifest, text, error)) {
     streams.out << "UPDATE.INI: " << error << '\n';
     return kExitFailure;
@@ -29,6 +27,16 @@ int runCheck(const std::filesystem::path& packageOrExecutable, const ToolStreams
       checkManifest(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), names);
   for (const ManifestFinding& finding : findings) streams.out << formatFinding(finding) << '\n';
   if (!findings.empty()) return kExitFailure;
-  streams.out << pathText(packageOrExecutable) << ": no findings\n";
+  streams.out << shownName << ": no findings\n";
   return kExitOk;
+}
+
+int runCheck(const std::filesystem::path& packageOrExecutable, const ToolStreams& streams) {
+  OpenedPackage opened;
+  std::string error;
+  if (!openPackageFile(packageOrExecutable, opened, error)) {
+    streams.err << "pkgtool check: " << error << '\n';
+    return kExitFailure;
+  }
+  return checkPackage(opened, pathText(packageOrExecutable), false, streams);
 }

@@ -35,15 +35,31 @@ bool isSoundPackage(const std::filesystem::path& path, std::vector<uint8_t> byte
 
 }  // namespace
 
-int runEmbed(const EmbedArguments& arguments, const ToolStreams& streams) {
+int embedPackageImage(const EmbedArguments& arguments, std::span<const uint8_t> package, const ToolStreams& streams,
+                      std::string_view prefix, std::vector<uint8_t>& executable) {
   std::vector<uint8_t> stub;
+  std::string error;
+  if (!readWholeFile(arguments.stub, stub, error)) {
+    streams.err << prefix << error << '\n';
+    return 0;
+  }
+  std::vector<std::string> notes;
+  if (!embedPackage(stub, package, executable, notes, error)) {
+    streams.err << prefix << pathText(arguments.stub) << ": " << error << '\n';
+    return 0;
+  }
+  for (const std::string& note : notes) streams.err << prefix << "note: " << note << '\n';
+  return 1;
+}
+
+int runEmbed(const EmbedArguments& arguments, const ToolStreams& streams) {
   std::vector<uint8_t> package;
   std::string error;
   if (!checkOutputPath(arguments.output, arguments.force, error)) {
     streams.err << kPrefix << error << '\n';
     return kExitFailure;
   }
-  if (!readWholeFile(arguments.stub, stub, error) || !readWholeFile(arguments.package, package, error)) {
+  if (!readWholeFile(arguments.package, package, error)) {
     streams.err << kPrefix << error << '\n';
     return kExitFailure;
   }
@@ -52,12 +68,7 @@ int runEmbed(const EmbedArguments& arguments, const ToolStreams& streams) {
     return kExitFailure;
   }
   std::vector<uint8_t> output;
-  std::vector<std::string> notes;
-  if (!embedPackage(stub, package, output, notes, error)) {
-    streams.err << kPrefix << pathText(arguments.stub) << ": " << error << '\n';
-    return kExitFailure;
-  }
-  for (const std::string& note : notes) streams.err << kPrefix << "note: " << note << '\n';
+  if (!embedPackageImage(arguments, package, streams, kPrefix, output)) return kExitFailure;
   if (!writeFileAtomically(arguments.output, output, nullptr, error, arguments.force)) {
     streams.err << kPrefix << error << '\n';
     return kExitFailure;

@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "archive/package_file.h"
 #include "system/tool_io.h"
 
 struct PackArguments {
@@ -43,6 +45,14 @@ int runEmbed(const EmbedArguments& arguments, const ToolStreams& streams);
 
 int runCheck(const std::filesystem::path& packageOrExecutable, const ToolStreams& streams);
 
+// pkgtool build: pack, check (strictly) and embed in one step, writing only
+// the executable, and nothing when a step fails.
+struct BuildArguments {
+  PackArguments pack;    // pack.output is the executable
+  EmbedArguments embed;  // embed.package is unused: the package is the one just packed
+};
+int runBuild(const BuildArguments& arguments, const ToolStreams& streams);
+
 // The steps of pack that build shares. Messages begin with `prefix`
 // ("pkgtool pack: "). 1 on success; 0 once the failure is reported.
 //
@@ -58,3 +68,12 @@ struct PackedFolder {
 // as warnings when `warn` is set.
 int packFolder(const PackArguments& arguments, const ToolStreams& streams, std::string_view prefix, bool warn,
                PackedFolder& packed);
+
+// The steps of check and embed that build shares.
+//
+// The findings of the package's UPDATE.INI on streams.out; `strict` makes
+// warnings errors. Returns the exit code of check.
+int checkPackage(const OpenedPackage& opened, const std::string& shownName, bool strict, const ToolStreams& streams);
+// A copy of the stub carrying `package` (which the caller has checked).
+int embedPackageImage(const EmbedArguments& arguments, std::span<const uint8_t> package, const ToolStreams& streams,
+                      std::string_view prefix, std::vector<uint8_t>& executable);
