@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr int kBarWidth = 30;
+constexpr size_t kBarWidth = 30;
 constexpr size_t kItemWidth = 24;  // bytes of an item's name shown, so the line stays short
 constexpr double kRedrawEvery = 0.2;  // seconds
 
@@ -16,12 +16,6 @@ std::string shortItem(const std::string& item) {
   size_t cut = kItemWidth - 3;
   while (cut > 0 && (static_cast<unsigned char>(item[cut]) & 0xC0) == 0x80) --cut;
   return item.substr(0, cut) + "...";
-}
-
-std::string megabytes(uint64_t bytes) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", static_cast<double>(bytes) / 1e6);
-  return text;
 }
 
 // "0:07", "12:40", "1:02:03".
@@ -39,19 +33,21 @@ std::string duration(uint64_t seconds) {
 // Bytes, speed and time left; the speed once there is a second's worth to
 // go by.
 std::string figures(const Progress& progress, double now) {
-  std::string text = megabytes(progress.done) + "/" + megabytes(progress.total) + " MB";
+  char text[96];
+  std::snprintf(text, sizeof text, "%.1f/%.1f MB", static_cast<double>(progress.done) / 1e6,
+                static_cast<double>(progress.total) / 1e6);
+  std::string shown = text;
   const double seconds = now - progress.started;
   if (seconds >= 1.0 && progress.done > 0) {
     const double rate = static_cast<double>(progress.done) / seconds;
-    char speed[32];
-    std::snprintf(speed, sizeof speed, " %.1f MB/s", rate / 1e6);
-    text += speed;
+    std::snprintf(text, sizeof text, " %.1f MB/s", rate / 1e6);
+    shown.append(text);
     if (progress.done < progress.total) {
-      text += " " + duration(static_cast<uint64_t>(static_cast<double>(progress.total - progress.done) / rate + 0.5)) +
-              " left";
+      const double left = static_cast<double>(progress.total - progress.done) / rate + 0.5;
+      shown.append(" ").append(duration(static_cast<uint64_t>(left))).append(" left");
     }
   }
-  return text;
+  return shown;
 }
 
 void drawProgress(Progress& progress, bool force) {
@@ -60,13 +56,14 @@ void drawProgress(Progress& progress, bool force) {
   if (!force && percent == progress.shownPercent && now - progress.drawnAt < kRedrawEvery) return;
   progress.shownPercent = percent;
   progress.drawnAt = now;
-  const int filled = percent * kBarWidth / 100;
-  std::string line = progress.label + " [" + std::string(static_cast<size_t>(filled), '#') +
-                     std::string(static_cast<size_t>(kBarWidth - filled), '.') + "] " + std::to_string(percent) + "%";
-  if (!progress.item.empty()) line += " " + shortItem(progress.item);
-  line += " " + figures(progress, now);
+  const auto filled = static_cast<size_t>(percent * kBarWidth / 100);
+  std::string line = progress.label;
+  line.append(" [").append(filled, '#').append(kBarWidth - filled, '.').append("] ");
+  line.append(std::to_string(percent)).append("%");
+  if (!progress.item.empty()) line.append(" ").append(shortItem(progress.item));
+  line.append(" ").append(figures(progress, now));
   const size_t width = line.size();
-  if (width < progress.drawnWidth) line += std::string(progress.drawnWidth - width, ' ');
+  if (width < progress.drawnWidth) line.append(progress.drawnWidth - width, ' ');
   progress.drawnWidth = width;
   *progress.err << '\r' << line << std::flush;
 }
