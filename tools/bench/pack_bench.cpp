@@ -4,7 +4,8 @@
 // runs; the speed of -j N is also given as a ratio to -j 1 measured in the
 // same run, and the peak memory of each run (its largest resident set)
 // beside the bound it must stay under: the package plus twice the largest
-// entry, over what pkgtool takes doing nothing (pkgtool --version). The CPU
+// entry, over what pkgtool takes doing nothing (pkgtool --version; this
+// includes the bench's own pages, which a child counts until it runs pkgtool). The CPU
 // time shows what the threads cost beyond one when the machine is busy and
 // the wall-clock speed cannot show it. Figures only; nothing is judged. Use
 // a Release build.
@@ -239,7 +240,19 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(scratch);
   if (folder.empty()) {
     folder = scratch / "update";
-    makeUpdateFolder(folder);
+    // Made by a child process: a process's peak memory counts what it had
+    // before it started pkgtool, so this one stays small.
+    std::fflush(stdout);
+    const pid_t maker = fork();
+    if (maker == 0) {
+      makeUpdateFolder(folder);
+      _exit(0);
+    }
+    int made = 0;
+    if (maker < 0 || waitpid(maker, &made, 0) != maker || !WIFEXITED(made) || WEXITSTATUS(made) != 0) {
+      std::fprintf(stderr, "pack_bench: cannot make the sample update\n");
+      return 1;
+    }
   }
   uint64_t inputBytes = 0;
   uint64_t largest = 0;

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <iconv.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -189,6 +190,17 @@ std::vector<std::string> commandLineArguments(int argc, char** argv) {
 }
 
 void prepareConsole() {}
+
+// glibc takes blocks from the system (and gives them back on free) only above
+// a threshold that it raises to the size of every such block freed, so after
+// the first large file, later ones stay in the heap once freed, one heap a
+// thread. A fixed threshold keeps it from rising; blocks below it (the
+// parsers' working memory, a few megabytes a thread) are reused in the heap.
+void returnLargeBlocksWhenFreed() {
+#ifdef __GLIBC__
+  mallopt(M_MMAP_THRESHOLD, 4 << 20);
+#endif
+}
 
 bool isStderrTerminal() { return isatty(STDERR_FILENO) == 1; }
 

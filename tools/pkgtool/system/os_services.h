@@ -30,6 +30,10 @@ bool convertCp932ToUtf8(std::string_view cp932, std::string& utf8);
 std::vector<std::string> commandLineArguments(int argc, char** argv);
 // Lets the console show UTF-8 output (Windows); nothing elsewhere.
 void prepareConsole();
+// Makes large blocks (a file's bytes, a stream, the package) go back to the
+// system as soon as they are freed, so that pack's memory stays within its
+// bound whatever the number of threads. Windows does so by itself.
+void returnLargeBlocksWhenFreed();
 bool isStderrTerminal();
 
 // A Windows file time: 100-nanosecond ticks since 1601-01-01 UTC, the time

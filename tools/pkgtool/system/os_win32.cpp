@@ -202,6 +202,8 @@ std::vector<std::string> commandLineArguments(int, char**) {
 
 void prepareConsole() { SetConsoleOutputCP(CP_UTF8); }
 
+void returnLargeBlocksWhenFreed() {}
+
 bool isStderrTerminal() {
   DWORD mode = 0;
   return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
