@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The demo: builds pkgtool (host) and updater.exe and the robot (Windows),
+# The demo: builds pkgtool (release) and updater.exe and the robot (Windows),
 # packs the sample update in samples/update, embeds it into updater.exe,
 # installs the sample game in a fresh Wine prefix (installation record,
 # C:\Games\StarRoute, disc 1 in drive D:) and runs the updater there while
@@ -43,14 +43,14 @@ step "Dependencies"
 bash scripts/install-deps.sh || die "installing the dependencies failed"
 
 jobs=${JOBS:-2}
-step "Building pkgtool (host preset)"
-cmake --preset host >/dev/null || die "configuring the host preset failed"
-cmake --build --preset host --target pkgtool -j "$jobs" || die "building pkgtool failed"
+step "Building pkgtool (release preset, as a publisher uses it)"
+cmake --preset release >/dev/null || die "configuring the release preset failed"
+cmake --build --preset release --target pkgtool -j "$jobs" || die "building pkgtool failed"
 step "Building updater.exe and the robot (windows preset)"
 cmake --preset windows >/dev/null || die "configuring the windows preset failed"
 cmake --build --preset windows --target updater robot -j "$jobs" || die "building updater.exe failed"
 
-pkgtool=$root/build/host/tools/pkgtool/pkgtool
+pkgtool=$root/build/release/tools/pkgtool/pkgtool
 stub=$root/build/windows/resources/updater.exe
 robot=$root/build/windows/tests/e2e/robot.exe
 

@@ -2,6 +2,7 @@
 // zero padding, then the index (docs/package-format.md).
 #include "package/package_writer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -21,21 +22,24 @@ static void fillRecord(uint8_t* record, const PackageInput& entry, bool compress
   storeLe32(record + kEntryStoredSizeAt, static_cast<uint32_t>(storedSize));
 }
 
-PackageBuilder startPackage() {
+PackageBuilder startPackage(uint64_t dataBytes, uint32_t entryCount) {
   PackageBuilder builder;
+  // Every entry is stored at most at its size, padded to 16 bytes; an index
+  // stream is at most 9/8 of its records and a few bytes.
+  const uint64_t indexBytes = uint64_t{entryCount} * kEntrySize;
+  const uint64_t room = kHeaderSize + dataBytes + uint64_t{entryCount} * 15 + indexBytes + indexBytes / 8 + 64;
+  if (dataBytes > 0) builder.image.reserve(static_cast<size_t>(std::min(room, kMaxImage)));
   builder.image.assign(kHeaderSize, 0);
   return builder;
 }
 
-int addPackageEntry(PackageBuilder& builder, const PackageInput& entry, const PackOptions& options) {
+int placePackageEntry(PackageBuilder& builder, const PackageInput& entry, std::span<const uint8_t> stream) {
   if (builder.failed) return 0;
   builder.failed = true;  // until the entry is in
   if (!isAcceptedName(entry.name) || entry.data.size() > kMaxImage) return 0;
   if (uint64_t{builder.entryCount} + 1 > kMaxImage / kEntrySize) return 0;
-  std::vector<uint8_t> stream;
-  if (entry.compress) stream = compressStream(entry.data, options.level);
-  const bool compressed = entry.compress && stream.size() < entry.data.size();
-  const std::vector<uint8_t>& stored = compressed ? stream : entry.data;
+  const bool compressed = !stream.empty() && stream.size() < entry.data.size();
+  const std::span<const uint8_t> stored = compressed ? stream : std::span<const uint8_t>(entry.data);
   if (builder.image.size() + alignDataSize(stored.size()) > kMaxImage) return 0;
 
   builder.index.resize(builder.index.size() + kEntrySize, 0);
@@ -45,6 +49,13 @@ int addPackageEntry(PackageBuilder& builder, const PackageInput& entry, const Pa
   ++builder.entryCount;
   builder.failed = false;
   return 1;
+}
+
+int addPackageEntry(PackageBuilder& builder, const PackageInput& entry, const PackOptions& options) {
+  std::vector<uint8_t> stream;
+  const bool acceptable = !builder.failed && isAcceptedName(entry.name) && entry.data.size() <= kMaxImage;
+  if (acceptable && entry.compress) stream = compressStream(entry.data, options.level, entry.data.size());
+  return placePackageEntry(builder, entry, stream);
 }
 
 std::vector<uint8_t> finishPackage(PackageBuilder& builder, const PackOptions& options) {

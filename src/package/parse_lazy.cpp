@@ -1,6 +1,7 @@
 // The default parser: a hash-chain match finder over the whole 8192-byte
 // window with one step of lazy matching, choosing tokens by the bits they
-// save over literals.
+// save over literals. It parses one segment: the finder first takes in the
+// window before the segment, and no match runs past the segment's end.
 #include <algorithm>
 
 #include "package/token_stream.h"
@@ -25,7 +26,8 @@ int32_t savedBits(Match match) {
 }
 
 struct ChainFinder {
-  std::span<const uint8_t> data;
+  std::span<const uint8_t> data;  // the whole input
+  size_t end;                     // where matches end at the latest
   std::vector<int32_t> head = std::vector<int32_t>(size_t{1} << kHashBits, -1);
   std::vector<int32_t> previous = std::vector<int32_t>(kSlotMask + 1, -1);
   std::vector<int32_t> lastPair = std::vector<int32_t>(65536, -1);  // latest position of each two bytes
@@ -49,8 +51,8 @@ struct ChainFinder {
   Match find(size_t at) const {
     Match best;
     int32_t bestSaved = 0;
-    if (at + 2 < data.size()) {
-      const size_t limit = std::min<size_t>(kMaxLongLength, data.size() - at);
+    if (at + kMinLongLength <= end) {
+      const size_t limit = std::min<size_t>(kMaxLongLength, end - at);
       const uint8_t* current = data.data() + at;
       int32_t candidate = head[hashAt(at)];
       // Candidates come nearest first: a later one only wins by being longer.
@@ -74,7 +76,7 @@ struct ChainFinder {
         candidate = previous[static_cast<size_t>(candidate) & kSlotMask];
       }
     }
-    if (best.length < kMinLongLength && at + 1 < data.size()) {
+    if (best.length < kMinLongLength && at + kShortMatchLength <= end) {
       const int32_t candidate = lastPair[pairAt(at)];
       if (candidate >= 0 && at - static_cast<size_t>(candidate) <= kMaxShortDistance) {
         const Match match{kShortMatchLength, static_cast<uint32_t>(at - static_cast<size_t>(candidate))};
@@ -87,16 +89,17 @@ struct ChainFinder {
 
 }  // namespace
 
-std::vector<Token> parseGreedyLazy(std::span<const uint8_t> input) {
+std::vector<Token> parseGreedyLazy(std::span<const uint8_t> input, size_t begin, size_t end) {
   std::vector<Token> tokens;
-  tokens.reserve(input.size() / 4 + 16);
-  ChainFinder finder{input};
-  size_t at = 0;
-  Match current = finder.find(0);
-  while (at < input.size()) {
+  tokens.reserve((end - begin) / 4 + 16);
+  ChainFinder finder{input, end};
+  for (size_t at = begin - std::min<size_t>(begin, kMaxLongDistance); at < begin; ++at) finder.insert(at);
+  size_t at = begin;
+  Match current = finder.find(begin);
+  while (at < end) {
     finder.insert(at);
     Match next;
-    if (current.length >= kShortMatchLength && current.length < kNiceLength && at + 1 < input.size()) {
+    if (current.length >= kShortMatchLength && current.length < kNiceLength && at + 1 < end) {
       // One step of lazy matching: a literal now and a better match after it.
       next = finder.find(at + 1);
       if (savedBits(next) > savedBits(current)) {
@@ -114,7 +117,7 @@ std::vector<Token> parseGreedyLazy(std::span<const uint8_t> input) {
       for (size_t covered = at + 1; covered < at + current.length; ++covered) finder.insert(covered);
       at += current.length;
     }
-    if (at < input.size()) current = finder.find(at);
+    if (at < end) current = finder.find(at);
   }
   return tokens;
 }

@@ -18,6 +18,10 @@
 // the first position seen with each new longer length is the nearest one
 // for that length. Positions that left the window cut the tree below them
 // (their subtrees are older still).
+//
+// One call parses one segment: the trees first take in the window before
+// it (so they hold what they would hold after every earlier position), the
+// dynamic programme runs over the segment, and no token runs past its end.
 #include <algorithm>
 #include <limits>
 
@@ -26,7 +30,6 @@
 namespace {
 
 constexpr size_t kSlotCount = 16384;  // positions kept: more than the window, so live slots are never reused
-constexpr size_t kBlockSize = size_t{1} << 20;  // positions parsed per dynamic-programming pass
 constexpr int32_t kNone = -1;
 
 struct Found {
@@ -117,33 +120,25 @@ void relaxMatches(const std::vector<Found>& found, size_t at, size_t room, std::
 
 }  // namespace
 
-std::vector<Token> parseOptimal(std::span<const uint8_t> input) {
-  std::vector<Token> tokens;
+std::vector<Token> parseOptimal(std::span<const uint8_t> input, size_t begin, size_t end) {
   TreeFinder finder{input};
   std::vector<Found> found;
   found.reserve(kMaxLongLength);
-  std::vector<uint32_t> cost;
-  std::vector<Token> arrival;
-  std::vector<Token> backwards;
-  // Blocks bound the memory; a token never crosses a block's end, and the
-  // match finder runs on across blocks, so matches reach back into earlier
-  // blocks as usual.
-  for (size_t start = 0; start < input.size(); start += kBlockSize) {
-    const size_t count = std::min(kBlockSize, input.size() - start);
-    cost.assign(count + 1, std::numeric_limits<uint32_t>::max());
-    arrival.assign(count + 1, Token{0, 0});
-    cost[0] = 0;
-    for (size_t offset = 0; offset < count; ++offset) {
-      if (cost[offset] + kLiteralCost < cost[offset + 1]) {
-        cost[offset + 1] = cost[offset] + kLiteralCost;
-        arrival[offset + 1] = Token{1, 0};
-      }
-      finder.insertAndFind(start + offset, found);
-      relaxMatches(found, offset, count - offset, cost, arrival);
+  for (size_t at = begin - std::min<size_t>(begin, kMaxLongDistance); at < begin; ++at) finder.insertAndFind(at, found);
+  const size_t count = end - begin;
+  std::vector<uint32_t> cost(count + 1, std::numeric_limits<uint32_t>::max());
+  std::vector<Token> arrival(count + 1, Token{0, 0});
+  cost[0] = 0;
+  for (size_t offset = 0; offset < count; ++offset) {
+    if (cost[offset] + kLiteralCost < cost[offset + 1]) {
+      cost[offset + 1] = cost[offset] + kLiteralCost;
+      arrival[offset + 1] = Token{1, 0};
     }
-    backwards.clear();
-    for (size_t at = count; at > 0; at -= arrival[at].length) backwards.push_back(arrival[at]);
-    tokens.insert(tokens.end(), backwards.rbegin(), backwards.rend());
+    finder.insertAndFind(begin + offset, found);
+    relaxMatches(found, offset, count - offset, cost, arrival);
   }
+  std::vector<Token> tokens;
+  for (size_t at = count; at > 0; at -= arrival[at].length) tokens.push_back(arrival[at]);
+  std::reverse(tokens.begin(), tokens.end());
   return tokens;
 }

@@ -60,12 +60,39 @@ void writeLongMatch(TokenWriter& writer, uint32_t distance, uint32_t length);
 // Writes the end marker and the last flag word; returns the stream.
 std::vector<uint8_t> finishStream(TokenWriter& writer);
 
-// The stream of `tokens` over `input` (literals take their bytes from it).
+// Writes `tokens` whose input starts at input[at] (literals take their bytes
+// from it); returns where the next token's input starts.
+size_t writeTokens(TokenWriter& writer, std::span<const uint8_t> input, size_t at, std::span<const Token> tokens);
+// The stream of `tokens` over `input`.
 std::vector<uint8_t> writeTokenStream(std::span<const uint8_t> input, std::span<const Token> tokens);
 
 // Bits of the tokens without the end marker.
 uint64_t tokenStreamCost(std::span<const Token> tokens);
 
-// The two parsers behind compressStream's levels.
+// What tokens add to a stream: data bytes and flag bits. Sums of parts add
+// up, so the size of a whole stream is known before it is written.
+struct StreamSize {
+  uint64_t dataBytes = 0;
+  uint64_t flagBits = 0;
+};
+StreamSize measureTokens(std::span<const Token> tokens);
+void addStreamSize(StreamSize& total, StreamSize part);
+// The bytes of the stream of such tokens, with its end marker and the last
+// flag word: exactly writeTokenStream's size.
+uint64_t streamBytes(StreamSize size);
+
+// Inputs are parsed in segments of kSegmentSize bytes. No token crosses a
+// segment's end, and a segment's match finder starts from the window of
+// bytes before it, so a segment's tokens depend only on the input and the
+// segment: segments can be parsed in any order, or side by side, and always
+// give the same stream.
+inline constexpr size_t kSegmentSize = size_t{1} << 18;
+// At least 1 (an empty input is one empty segment).
+size_t countSegments(size_t inputSize);
+
+// The two parsers behind compressStream's levels, for the segment
+// [begin, end) of the input, and for a whole input segment by segment.
+std::vector<Token> parseGreedyLazy(std::span<const uint8_t> input, size_t begin, size_t end);
+std::vector<Token> parseOptimal(std::span<const uint8_t> input, size_t begin, size_t end);
 std::vector<Token> parseGreedyLazy(std::span<const uint8_t> input);
 std::vector<Token> parseOptimal(std::span<const uint8_t> input);

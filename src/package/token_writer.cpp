@@ -106,10 +106,7 @@ std::vector<uint8_t> finishStream(TokenWriter& writer) {
   return std::move(writer.bytes);
 }
 
-std::vector<uint8_t> writeTokenStream(std::span<const uint8_t> input, std::span<const Token> tokens) {
-  TokenWriter writer;
-  writer.bytes.reserve(input.size() / 2 + 16);
-  size_t at = 0;
+size_t writeTokens(TokenWriter& writer, std::span<const uint8_t> input, size_t at, std::span<const Token> tokens) {
   for (const Token token : tokens) {
     if (token.length == 1) {
       writeLiteral(writer, input[at]);
@@ -120,7 +117,14 @@ std::vector<uint8_t> writeTokenStream(std::span<const uint8_t> input, std::span<
     }
     at += token.length;
   }
-  assert(at == input.size());
+  return at;
+}
+
+std::vector<uint8_t> writeTokenStream(std::span<const uint8_t> input, std::span<const Token> tokens) {
+  TokenWriter writer;
+  writer.bytes.reserve(input.size() / 2 + 16);
+  [[maybe_unused]] const size_t end = writeTokens(writer, input, 0, tokens);
+  assert(end == input.size());
   return finishStream(writer);
 }
 
@@ -128,4 +132,29 @@ uint64_t tokenStreamCost(std::span<const Token> tokens) {
   uint64_t bits = 0;
   for (const Token token : tokens) bits += tokenCost(token);
   return bits;
+}
+
+// Every token has one data byte (a literal's byte, a short match's value
+// byte, a long match's offset byte); a long match of 27 bytes or more has a
+// second one for its length. The rest of its cost is flag bits.
+StreamSize measureTokens(std::span<const Token> tokens) {
+  StreamSize size;
+  for (const Token token : tokens) {
+    const uint64_t bytes = token.length >= 27 ? 2 : 1;
+    size.dataBytes += bytes;
+    size.flagBits += tokenCost(token) - 8 * bytes;
+  }
+  return size;
+}
+
+void addStreamSize(StreamSize& total, StreamSize part) {
+  total.dataBytes += part.dataBytes;
+  total.flagBits += part.flagBits;
+}
+
+// The end marker is a short-match value: one data byte and the rest flag
+// bits; every started group of 32 flag bits is a 4-byte flag word.
+uint64_t streamBytes(StreamSize size) {
+  constexpr uint64_t kEndMarkerFlagBits = kEndMarkerCost - 8;
+  return size.dataBytes + 1 + 4 * ((size.flagBits + kEndMarkerFlagBits + 31) / 32);
 }

@@ -136,15 +136,21 @@ const std::vector<Corpus>& corpora() {
   return all;
 }
 
+// The stream's size is also known from the tokens before it is written: the
+// package writer decides with it whether to keep a stream, and Best which
+// parse to write.
 TEST(CompressStream, BothParsersEmitLegalTokensThatRoundTripEveryCorpus) {
   for (const Corpus& corpus : corpora()) {
     SCOPED_TRACE(corpus.name);
     uint64_t bits[2] = {};
     int which = 0;
-    for (const auto parse : {parseGreedyLazy, parseOptimal}) {
+    using WholeParse = std::vector<Token> (*)(std::span<const uint8_t>);
+    for (const WholeParse parse : {WholeParse{parseGreedyLazy}, WholeParse{parseOptimal}}) {
       const std::vector<Token> tokens = parse(corpus.bytes);
       expectValidTokens(tokens, corpus.bytes.size());
-      const auto output = decodeExact(writeTokenStream(corpus.bytes, tokens), corpus.bytes.size());
+      const std::vector<uint8_t> stream = writeTokenStream(corpus.bytes, tokens);
+      EXPECT_EQ(streamBytes(measureTokens(tokens)), stream.size());
+      const auto output = decodeExact(stream, corpus.bytes.size());
       ASSERT_TRUE(output.has_value());
       ASSERT_TRUE(*output == corpus.bytes);
       bits[which++] = tokenStreamCost(tokens);
@@ -164,6 +170,49 @@ TEST(CompressStream, BothLevelsRoundTripAndBestIsNeverLonger) {
       const auto output = decodeExact(*stream, corpus.bytes.size());
       ASSERT_TRUE(output.has_value());
       EXPECT_TRUE(*output == corpus.bytes);
+    }
+  }
+}
+
+// Flag bits that fill the last flag word exactly, and one more.
+TEST(CompressStream, MeasuredSizesCountTheLastFlagWord) {
+  for (const size_t literals : {26, 27, 58, 59}) {
+    const std::vector<Token> tokens(literals, Token{1, 0});
+    EXPECT_EQ(streamBytes(measureTokens(tokens)), writeTokenStream(std::vector<uint8_t>(literals), tokens).size())
+        << literals;
+  }
+}
+
+// pkgtool parses the segments of an entry on several threads in whatever
+// order they finish; the stream must be the one compressStream writes.
+TEST(CompressStream, SegmentsParsedInAnyOrderGiveTheSameStream) {
+  std::vector<uint8_t> input = textLike(kSegmentSize + 1000, 41);
+  const std::vector<uint8_t> binary = structuredBinary(kSegmentSize, 42);
+  input.insert(input.end(), binary.begin(), binary.end());
+  input.insert(input.end(), input.begin(), input.begin() + 5000);  // repeats right across a segment's start
+  ASSERT_EQ(countSegments(input.size()), 3u);
+  for (const CompressionLevel level : {CompressionLevel::Default, CompressionLevel::Best}) {
+    std::vector<SegmentParse> parses(countSegments(input.size()));
+    for (size_t segment = parses.size(); segment-- > 0;) parses[segment] = parseSegment(input, segment, level);
+    StreamAssembly assembly = startStreamAssembly(input, level, kNoStreamLimit);
+    for (const SegmentParse& parse : parses) addSegment(assembly, parse);
+    const std::vector<uint8_t> stream = finishStreamAssembly(assembly);
+    EXPECT_EQ(stream, compressStream(input, level));
+    const auto output = decodeExact(stream, input.size());
+    ASSERT_TRUE(output.has_value());
+    EXPECT_TRUE(*output == input);
+  }
+}
+
+// With a limit, a stream that would reach it is not returned at all; one
+// below it is the same stream as without a limit.
+TEST(CompressStream, ALimitRefusesStreamsThatReachIt) {
+  for (const auto& input : {textLike(100000, 43), randomBytes(kSegmentSize + 5000, 44)}) {
+    for (const CompressionLevel level : {CompressionLevel::Default, CompressionLevel::Best}) {
+      const std::vector<uint8_t> whole = compressStream(input, level);
+      EXPECT_EQ(compressStream(input, level, whole.size() + 1), whole);
+      EXPECT_TRUE(compressStream(input, level, whole.size()).empty());
+      EXPECT_TRUE(compressStream(input, level, 100).empty());
     }
   }
 }

@@ -121,12 +121,18 @@ TEST(PackCommand, CompressesAsAsked) {
   }
 }
 
+// The same folder gives the same package, whatever the number of threads
+// that compress it (here one entry of several segments among small ones).
 TEST(PackCommand, GivesTheSamePackageForTheSameFolder) {
   ScratchFolder scratch;
   const std::filesystem::path folder = makeGameFolder(scratch);
-  ASSERT_EQ(packFolder(folder, scratch.path / "1.pkg").code, 0);
-  ASSERT_EQ(packFolder(folder, scratch.path / "2.pkg").code, 0);
-  EXPECT_EQ(readBytes(scratch.path / "1.pkg"), readBytes(scratch.path / "2.pkg"));
+  writeTimedFile(folder / "MOVIE.DAT", compressibleBytes(700000), kDataTime);
+  ASSERT_EQ(packFolder(folder, scratch.path / "1.pkg", {"-j", "1"}).code, 0);
+  ASSERT_EQ(packFolder(folder, scratch.path / "4.pkg", {"-j", "4"}).code, 0);
+  ASSERT_EQ(packFolder(folder, scratch.path / "all.pkg").code, 0);
+  EXPECT_EQ(readBytes(scratch.path / "1.pkg"), readBytes(scratch.path / "4.pkg"));
+  EXPECT_EQ(readBytes(scratch.path / "1.pkg"), readBytes(scratch.path / "all.pkg"));
+  EXPECT_EQ(runTool({"verify", pathArgument(scratch.path / "4.pkg")}).code, 0);
 }
 
 TEST(PackCommand, RefusesFoldersItCannotPackWhole) {
@@ -167,6 +173,10 @@ TEST(PackCommand, RefusesAMissingFolderAndAnOutputInsideIt) {
   const ToolRun missing = packFolder(scratch.path / "nope", scratch.path / "x.pkg");
   EXPECT_EQ(missing.code, 1);
   EXPECT_NE(missing.err.find("no such folder"), std::string::npos) << missing.err;
+  const ToolRun file = packFolder(folder / "GAME.EXE", scratch.path / "x.pkg");
+  EXPECT_EQ(file.code, 1);
+  EXPECT_NE(file.err.find("not a folder: " + pathArgument(folder / "GAME.EXE")), std::string::npos) << file.err;
+  EXPECT_FALSE(std::filesystem::exists(scratch.path / "x.pkg"));
   std::filesystem::create_directories(folder / "sub");
   for (const std::filesystem::path& inside : {folder / "x.pkg", folder / "sub" / "x.pkg", folder / ".." / "game" / "y.pkg"}) {
     const ToolRun run = packFolder(folder, inside);
@@ -469,6 +479,75 @@ TEST(EmbedCommand, WritesVersionInformationAndReplacesTheIcons) {
   }
 }
 
+// build packs, checks and embeds in one step: the executable carries the
+// very package pack makes with the same options.
+TEST(BuildCommand, WritesTheExecutableOfThePackagePackMakes) {
+  ScratchFolder scratch;
+  const std::filesystem::path folder = makeGameFolder(scratch);
+  const std::filesystem::path stub = scratch.path / "updater.exe";
+  writeBytes(stub, makeFixtureImage({}));
+  for (const std::vector<std::string>& options : {std::vector<std::string>{}, {"--best", "-j", "3"}, {"--store"}}) {
+    const std::filesystem::path exe = scratch.path / "update.exe";
+    std::vector<std::string> arguments = {"build", pathArgument(folder), "--stub", pathArgument(stub), "-o",
+                                          pathArgument(exe)};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    const ToolRun build = runTool(arguments);
+    ASSERT_EQ(build.code, 0) << build.err;
+    EXPECT_EQ(build.err, "");
+    EXPECT_EQ(build.out.find(pathArgument(folder) + ": no findings\nbuilt " + pathArgument(exe) + " ("), 0u)
+        << build.out;
+
+    const std::filesystem::path package = scratch.path / "update.pkg";
+    ASSERT_EQ(packFolder(folder, package, options).code, 0);
+    const auto found = lookupResource(readBytes(exe), u"UPDATE", 0, u"", 102, 0x0411);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->data, readBytes(package));
+  }
+}
+
+// A build that fails writes nothing: no executable, an old one kept as it
+// was, no temporary file; a wrong stub fails before anything is packed.
+TEST(BuildCommand, WritesNothingWhenAStepFails) {
+  struct Case {
+    const char* what;
+    std::string manifest;
+    bool stubIsText;
+    const char* message;
+    const char* finding;  // on stdout
+  };
+  const std::vector<Case> cases = {
+      {"a required key missing", "[SETUP]\r\nCompanyName=Maker\r\nGameTitle=Game\r\nGameClass=W\r\n[UPDATE]\r\n"
+                                 "UpdateFile00=GAME.EXE\r\n",
+       false, "the check found problems", "GameDir"},
+      {"an entry the manifest lacks", kManifest + "UpdateFile03=MISSING.DAT\r\n", false, "the check found problems",
+       "MISSING.DAT"},
+      {"a stub that is no executable", kManifest, true, "not a Windows executable", ""},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.what);
+    ScratchFolder scratch;
+    const std::filesystem::path folder = makeGameFolder(scratch);
+    writeTimedFile(folder / "UPDATE.INI", each.manifest, kManifestTime);
+    const std::filesystem::path stub = scratch.path / "updater.exe";
+    writeBytes(stub, each.stubIsText ? bytesOf("not an executable, only some text in a file") : makeFixtureImage({}));
+    const std::filesystem::path output = scratch.path / "out";
+    std::filesystem::create_directories(output);
+    for (const std::filesystem::path& exe : {output / "new.exe", output / "old.exe"}) {
+      if (exe.filename() == "old.exe") writeBytes(exe, bytesOf("the old update"));
+      const ToolRun build =
+          runTool({"build", pathArgument(folder), "--stub", pathArgument(stub), "-o", pathArgument(exe)});
+      EXPECT_EQ(build.code, 1);
+      EXPECT_NE(build.err.find(each.message), std::string::npos) << build.err;
+      EXPECT_NE(build.out.find(each.finding), std::string::npos) << build.out;
+      if (!each.stubIsText) {
+        EXPECT_NE(build.err.find("nothing was written"), std::string::npos) << build.err;
+      }
+    }
+    EXPECT_EQ(namesIn(output), std::vector<std::string>{"old.exe"});
+    EXPECT_EQ(readBytes(output / "old.exe"), bytesOf("the old update"));
+  }
+}
+
 TEST(CommandLine, AnswersUsageErrorsWithExitCode2) {
   const std::vector<std::vector<std::string>> cases = {
       {},
@@ -479,12 +558,19 @@ TEST(CommandLine, AnswersUsageErrorsWithExitCode2) {
       {"pack", "dir", "-o", "a", "extra"},
       {"pack", "dir", "-o", "a", "--fast"},
       {"pack", "dir", "--store=yes", "-o", "a"},
+      {"pack", "dir", "-o", "a", "-j", "0"},
+      {"pack", "dir", "-o", "a", "-j", "two"},
+      {"pack", "dir", "-o", "a", "--jobs=-3"},
       {"list"},
       {"list", "a", "b"},
       {"extract", "a.pkg"},
       {"verify", "--bogus", "a"},
       {"embed", "--stub", "x", "--package", "y"},
       {"check"},
+      {"build", "dir", "-o", "a.exe"},
+      {"build", "dir", "--stub", "u.exe"},
+      {"build", "--stub", "u.exe", "-o", "a.exe"},
+      {"build", "dir", "--stub", "u.exe", "-o", "a.exe", "--package", "p.pkg"},
   };
   for (const std::vector<std::string>& arguments : cases) {
     const ToolRun run = runTool(arguments);
@@ -504,6 +590,9 @@ TEST(CommandLine, ShowsHelp) {
     EXPECT_TRUE(run.out.starts_with("usage: pkgtool")) << run.out;
   }
   EXPECT_NE(runTool({"help", "embed"}).out.find("--stub"), std::string::npos);
+  const ToolRun version = runTool({"--version"});
+  EXPECT_EQ(version.code, 0);
+  EXPECT_TRUE(version.out.starts_with("pkgtool ")) << version.out;
 }
 
 TEST(CommandLine, AcceptsOptionsAnywhereAndLongFormsWithValues) {
@@ -531,14 +620,20 @@ TEST(Progress, DrawsOnlyOnATerminalAndOnlyForLargeWork) {
   finishProgress(piped);
   EXPECT_EQ(err.str(), "");
 
-  Progress large = startProgress(terminal, "verify", 2 * kProgressThreshold);
+  // Halfway after ten seconds: 0.4 MB/s, ten seconds left.
+  Progress large = startProgress(terminal, "pack", 2 * kProgressThreshold);
+  large.started -= 10;
+  setProgressItem(large, "GAME.EXE");
   advanceProgress(large, kProgressThreshold);
   advanceProgress(large, 5 * kProgressThreshold);  // never past the end
   finishProgress(large);
   const std::string drawn = err.str();
-  EXPECT_NE(drawn.find("verify [" + std::string(30, '.') + "] 0%"), std::string::npos) << drawn;
-  EXPECT_NE(drawn.find("] 50%"), std::string::npos) << drawn;
-  EXPECT_NE(drawn.find("verify [" + std::string(30, '#') + "] 100%\n"), std::string::npos) << drawn;
+  EXPECT_TRUE(drawn.starts_with("\rpack [" + std::string(30, '.') + "] 0% 0.0/8.4 MB")) << drawn;
+  EXPECT_NE(drawn.find("] 50% GAME.EXE 4.2/8.4 MB 0.4 MB/s 0:10 left\r"), std::string::npos) << drawn;
+  // The last line is blanked to the longer one before it.
+  const std::string last = drawn.substr(drawn.rfind('\r'));
+  EXPECT_TRUE(last.starts_with("\rpack [" + std::string(30, '#') + "] 100% 8.4/8.4 MB 0.8 MB/s   ")) << last;
+  EXPECT_TRUE(last.ends_with(" \n")) << last;
 }
 
 }  // namespace

@@ -120,6 +120,27 @@ run 1 check "$work/gap.pkg"
 expect_in "$work/out" "UPDATE.INI:1: error: [SETUP] GameDir: missing or empty"
 expect_in "$work/out" "UPDATE.INI:7: error: [UPDATE] UpdateFile01: missing or empty"
 
+# ---- outputs: regular files only, read-only ones only with --force ---------------
+mkdir "$work/outdir"
+run 1 pack "$game" -o "$work/outdir"
+expect_in "$work/err" "cannot write $work/outdir: it is a folder"
+cp "$work/update.pkg" "$work/readonly.pkg"
+chmod 444 "$work/readonly.pkg"
+run 1 pack "$game" -o "$work/readonly.pkg"
+expect_in "$work/err" "it is read-only (--force replaces it)"
+run 0 pack "$game" -o "$work/readonly.pkg" --force
+[[ $(stat -c %a "$work/readonly.pkg") == 444 ]] || fail "the replaced read-only package lost its mode"
+run 1 pack "$game" -o "$work/nodir/sub/x.pkg"
+expect_in "$work/err" "cannot write $work/nodir/sub/x.pkg: the folder $work/nodir/sub does not exist"
+ls -a "$work" | grep -q '^\.pkgtool-' && fail "a temporary file was left behind: $(ls -a "$work")"
+run 1 pack "$game/GAME.EXE" -o "$work/x.pkg"
+expect_in "$work/err" "not a folder"
+
+# ---- threads: the same package whatever their number ------------------------------
+run 0 pack "$game" -o "$work/j1.pkg" -j 1
+run 0 pack "$game" -o "$work/j3.pkg" -j 3
+cmp -s "$work/j1.pkg" "$work/j3.pkg" || fail "-j 1 and -j 3 gave different packages"
+
 # ---- the command line ----------------------------------------------------------
 run 2
 run 2 frobnicate
@@ -129,6 +150,8 @@ run 0 --help
 expect_in "$work/out" "usage: pkgtool"
 run 0 embed --help
 expect_in "$work/out" "--stub"
+run 0 --version
+expect_in "$work/out" "pkgtool "
 
 # ---- progress: only on a terminal, only for large work --------------------------
 head -c $((6 << 20)) /dev/urandom >"$game/BIG.DAT"
@@ -138,6 +161,8 @@ run 0 verify "$work/big.pkg"
 if script -qec true /dev/null >/dev/null 2>&1; then
   script -qec "'$pkgtool' verify '$work/big.pkg'" /dev/null >"$work/tty" 2>&1
   grep -q "verify \[##############################\] 100%" "$work/tty" || fail "no progress bar on a terminal: $(cat -v "$work/tty")"
+  script -qec "'$pkgtool' pack '$game' -o '$work/big2.pkg' -j 2" /dev/null >"$work/tty" 2>&1
+  grep -q "pack \[.*\] [0-9]*% BIG.DAT .* MB" "$work/tty" || fail "pack's bar does not name the entry: $(cat -v "$work/tty")"
 fi
 
 if [[ $failures -ne 0 ]]; then

@@ -6,6 +6,7 @@
 
 int main(int argc, char** argv) {
   prepareConsole();
+  returnLargeBlocksWhenFreed();
   const ToolStreams streams{std::cout, std::cerr, isStderrTerminal()};
   const int code = runPkgtool(commandLineArguments(argc, argv), streams);
   std::cout.flush();

@@ -12,7 +12,6 @@
 
 #include "archive/entry_names.h"
 #include "check/check_context.h"
-#include "package/package_writer.h"
 
 namespace {
 
@@ -142,15 +141,6 @@ std::vector<ManifestFinding> checkManifest(std::string_view manifestText, std::s
   std::vector<CheckedEntry> entries;
   for (const std::string& name : entryNames) entries.push_back({name, std::nullopt, std::nullopt});
   return checkManifest(manifestText, entries);
-}
-
-std::vector<CheckedEntry> checkedEntriesOf(std::span<const PackageInput> inputs) {
-  std::vector<CheckedEntry> entries;
-  for (const PackageInput& input : inputs) {
-    entries.push_back({input.name, input.data.size(),
-                       std::string_view(reinterpret_cast<const char*>(input.data.data()), input.data.size())});
-  }
-  return entries;
 }
 
 std::vector<std::string> textEntriesNamed(std::string_view manifestText) {

@@ -34,11 +34,6 @@ struct CheckedEntry {
   std::optional<std::string_view> bytes;
 };
 
-struct PackageInput;
-// The entries of a package about to be packed, each with its bytes (views
-// into `inputs`).
-std::vector<CheckedEntry> checkedEntriesOf(std::span<const PackageInput> inputs);
-
 // Checks the manifest text (the bytes of UPDATE.INI as stored) against the
 // package's entries. A plain function over bytes: any input gives findings,
 // never a crash. Findings come sorted by file (UPDATE.INI first) and line.

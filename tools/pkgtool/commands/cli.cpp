@@ -15,23 +15,28 @@ constexpr const char* kOverview =
     "Builds, inspects and embeds the update packages of the game updater.\n"
     "\n"
     "commands:\n"
-    "  pack DIR -o PACKAGE [--store] [--store-index] [--best] [--sha256]\n"
+    "  pack DIR -o PACKAGE [--store] [--store-index] [--best] [-j N] [--sha256] [--force]\n"
     "        pack every file directly in DIR (UPDATE.INI among them) into PACKAGE\n"
     "  list PACKAGE\n"
     "        one line per entry: name, stored|compressed, size, stored size, time (UTC)\n"
-    "  extract PACKAGE -C DIR [NAME...]\n"
+    "  extract PACKAGE -C DIR [NAME...] [--force]\n"
     "        write the entries (all, or the named ones) into DIR with their times\n"
     "  verify PACKAGE\n"
     "        check the package against its digest and decode every entry\n"
-    "  embed --stub UPDATER.EXE --package PACKAGE -o OUT.EXE [--icon FILE.ico]\n"
+    "  embed --stub UPDATER.EXE --package PACKAGE -o OUT.EXE [--icon FILE.ico] [--force]\n"
     "        write a copy of the updater that carries PACKAGE\n"
+    "  build DIR --stub UPDATER.EXE -o OUT.EXE [pack and embed options]\n"
+    "        pack DIR, check it strictly and embed it: the update .exe in one step\n"
     "  check [--strict] PACKAGE|EXE\n"
     "        read UPDATE.INI as the updater will and list what would go wrong\n"
     "\n"
     "list, extract, verify and check also read the package inside an updater .exe,\n"
     "and refuse a package that does not match its SHA-256 digest.\n"
+    "Outputs are only ever regular files, written whole or not at all; a read-only\n"
+    "one is replaced only with --force.\n"
     "Names are UTF-8 here and code page 932 in the package.\n"
-    "'pkgtool COMMAND --help' describes one command.\n"
+    "'pkgtool COMMAND --help' describes one command; 'pkgtool --version' names\n"
+    "this version.\n"
     "Exit status: 0 done, 1 failed (or faults, or findings), 2 usage error.\n";
 
 struct OptionSyntax {
@@ -47,27 +52,76 @@ struct CommandSyntax {
   size_t maxPositional;  // SIZE_MAX: any number
 };
 
+const OptionSyntax* findOption(const CommandSyntax& syntax, std::string_view spelling) {
+  for (const OptionSyntax& option : syntax.options) {
+    if (std::find(option.spellings.begin(), option.spellings.end(), spelling) != option.spellings.end()) return &option;
+  }
+  return nullptr;
+}
+
+const CommandSyntax& syntaxNamed(const std::vector<CommandSyntax>& syntaxes, std::string_view name) {
+  return *std::find_if(syntaxes.begin(), syntaxes.end(), [&](const CommandSyntax& each) { return each.name == name; });
+}
+
+// build takes every option of pack and of embed, so that an option added to
+// either passes through; its package is the one it packs.
+std::vector<CommandSyntax> withBuild(std::vector<CommandSyntax> syntaxes) {
+  CommandSyntax build{
+      "build",
+      "usage: pkgtool build DIR --stub UPDATER.EXE -o OUT.EXE [--store] [--store-index] [--best]\n"
+      "                     [-j N] [--icon FILE.ico] [--force]\n"
+      "\n"
+      "Packs DIR as pack does, decodes the package to verify it, checks its UPDATE.INI\n"
+      "strictly (a warning fails the build like an error), and embeds it into a copy\n"
+      "of UPDATER.EXE as embed does. Only OUT.EXE is written, and nothing at all when\n"
+      "a step fails. OUT.EXE must not lie inside DIR.\n"
+      "\n"
+      "  --stub UPDATER.EXE    the updater to copy\n"
+      "  -o, --output OUT.EXE  the executable to write\n"
+      "  --store, --store-index, --best, -j N: as for pack\n"
+      "  --force               replace OUT.EXE even when it is read-only\n",
+      {},
+      1,
+      1};
+  for (const std::string_view from : {"pack", "embed"}) {
+    for (const OptionSyntax& option : syntaxNamed(syntaxes, from).options) {
+      // Build writes only the executable: no package to name, no digest file.
+      const std::string_view spelling = option.spellings.front();
+      if (spelling == "--package" || spelling == "--sha256" || findOption(build, spelling) != nullptr) continue;
+      build.options.push_back(option);
+    }
+  }
+  syntaxes.push_back(std::move(build));
+  return syntaxes;
+}
+
 const std::vector<CommandSyntax>& commandSyntaxes() {
-  static const std::vector<CommandSyntax> syntaxes = {
+  static const std::vector<CommandSyntax> syntaxes = withBuild({
       {"pack",
-       "usage: pkgtool pack DIR -o PACKAGE [--store] [--store-index] [--best] [--sha256]\n"
+       "usage: pkgtool pack DIR -o PACKAGE [--store] [--store-index] [--best] [-j N] [--sha256]\n"
+       "                    [--force]\n"
        "\n"
        "Packs every regular file directly in DIR into PACKAGE; sub-folders are skipped.\n"
        "Each file becomes an entry named by its file name (in code page 932, at most\n"
        "259 bytes) with its last-write time. Entries are in name order, ignoring the\n"
        "case of ASCII letters. DIR must hold UPDATE.INI; its findings (see check) are\n"
-       "shown as warnings. PACKAGE must not lie inside DIR.\n"
+       "shown as warnings. PACKAGE must not lie inside DIR. The package is the same\n"
+       "whatever the number of threads.\n"
        "\n"
        "  -o, --output PACKAGE  the package file to write\n"
        "  --store               store the entries as they are (no compression)\n"
        "  --store-index         store the index as it is\n"
        "  --best                compress as small as the format allows (slower)\n"
-       "  --sha256              also write PACKAGE.sha256, its digest as sha256sum writes it\n",
+       "  -j, --jobs N          compress on N threads (default: one per processor)\n"
+       "  --sha256              also write PACKAGE.sha256, its digest as sha256sum writes it\n"
+       "  --force               replace PACKAGE even when it is read-only\n",
        {{{"-o", "--output"}, true},
         {{"--store"}, false},
         {{"--store-index"}, false},
         {{"--best"}, false},
-        {{"--sha256"}, false}},
+        {{"-j", "--jobs"}, true},
+        {{"--sha256"}, false},
+        {{"--force"}, false}},
        1,
        1},
       {"list",
@@ -80,14 +134,15 @@ const std::vector<CommandSyntax>& commandSyntaxes() {
        1,
        1},
       {"extract",
-       "usage: pkgtool extract PACKAGE -C DIR [NAME...]\n"
+       "usage: pkgtool extract PACKAGE -C DIR [NAME...] [--force]\n"
        "\n"
        "Writes the entries (all, or those named, matched ignoring case) into DIR with\n"
        "their file times. A name that could leave DIR refuses the whole extraction;\n"
        "files are written whole or not at all.\n"
        "\n"
-       "  -C, --directory DIR   the folder to write into (made when missing)\n",
-       {{{"-C", "--directory"}, true}},
+       "  -C, --directory DIR   the folder to write into (made when missing)\n"
+       "  --force               replace read-only files there\n",
+       {{{"-C", "--directory"}, true}, {{"--force"}, false}},
        1,
        SIZE_MAX},
       {"verify",
@@ -104,6 +159,7 @@ const std::vector<CommandSyntax>& commandSyntaxes() {
        1},
       {"embed",
        "usage: pkgtool embed --stub UPDATER.EXE --package PACKAGE -o OUT.EXE [--icon FILE.ico]\n"
+       "                     [--force]\n"
        "\n"
        "Writes a copy of UPDATER.EXE whose resource \"UPDATE\" 102 (language 0x0411)\n"
        "is PACKAGE, replacing a package that is there, with the package's SHA-256\n"
@@ -118,8 +174,13 @@ const std::vector<CommandSyntax>& commandSyntaxes() {
        "  --package PACKAGE     the package to embed\n"
        "  -o, --output OUT.EXE  the executable to write\n"
        "  --icon FILE.ico       the icon that Explorer and the elevation prompt show\n"
-       "                        (replaces every icon of UPDATER.EXE)\n",
-       {{{"--stub"}, true}, {{"--package"}, true}, {{"-o", "--output"}, true}, {{"--icon"}, true}},
+       "                        (replaces every icon of UPDATER.EXE)\n"
+       "  --force               replace OUT.EXE even when it is read-only\n",
+       {{{"--stub"}, true},
+        {{"--package"}, true},
+        {{"-o", "--output"}, true},
+        {{"--icon"}, true},
+        {{"--force"}, false}},
        0,
        0},
       {"check",
@@ -137,7 +198,7 @@ const std::vector<CommandSyntax>& commandSyntaxes() {
        {{{"--strict"}, false}},
        1,
        1},
-  };
+  });
   return syntaxes;
 }
 
@@ -151,13 +212,6 @@ int usageError(const ToolStreams& streams, std::string_view command, const std::
   streams.err << "pkgtool" << (command.empty() ? "" : " ") << command << ": " << message << '\n'
               << "Try 'pkgtool " << (command.empty() ? "" : std::string(command) + " ") << "--help'.\n";
   return kExitUsage;
-}
-
-const OptionSyntax* findOption(const CommandSyntax& syntax, std::string_view spelling) {
-  for (const OptionSyntax& option : syntax.options) {
-    if (std::find(option.spellings.begin(), option.spellings.end(), spelling) != option.spellings.end()) return &option;
-  }
-  return nullptr;
 }
 
 // Options may stand anywhere after the command; "--" ends them.
@@ -203,6 +257,16 @@ int parseCommand(const CommandSyntax& syntax, const std::vector<std::string>& ar
   return kExitOk;
 }
 
+constexpr unsigned kMaxThreads = 1024;
+
+bool parseThreadCount(const std::string& text, unsigned& threads) {
+  if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  const unsigned value = static_cast<unsigned>(std::stoul(text));
+  if (value == 0 || value > kMaxThreads) return false;
+  threads = value;
+  return true;
+}
+
 int requireOptions(const CommandSyntax& syntax, const ParsedCommand& parsed, const ToolStreams& streams,
                    std::initializer_list<const char*> required) {
   for (const char* option : required) {
@@ -211,19 +275,44 @@ int requireOptions(const CommandSyntax& syntax, const ParsedCommand& parsed, con
   return kExitOk;
 }
 
+PackArguments packArgumentsOf(const ParsedCommand& parsed) {
+  const auto& values = parsed.values;
+  PackArguments arguments;
+  arguments.folder = pathFromUtf8(parsed.positional[0]);
+  arguments.output = pathFromUtf8(values.at("-o"));
+  arguments.storeEntries = values.contains("--store");
+  arguments.storeIndex = values.contains("--store-index");
+  arguments.best = values.contains("--best");
+  arguments.force = values.contains("--force");
+  return arguments;
+}
+
+EmbedArguments embedArgumentsOf(const ParsedCommand& parsed) {
+  const auto& values = parsed.values;
+  EmbedArguments arguments;
+  arguments.stub = pathFromUtf8(values.at("--stub"));
+  if (values.contains("--package")) arguments.package = pathFromUtf8(values.at("--package"));
+  arguments.output = pathFromUtf8(values.at("-o"));
+  if (values.contains("--icon")) arguments.options.icon = pathFromUtf8(values.at("--icon"));
+  arguments.force = values.contains("--force");
+  return arguments;
+}
+
 int dispatch(const CommandSyntax& syntax, const ParsedCommand& parsed, const ToolStreams& streams) {
   const auto& values = parsed.values;
   const std::string_view name = syntax.name;
-  if (name == "pack") {
+  if (name == "pack" || name == "build") {
     if (const int code = requireOptions(syntax, parsed, streams, {"-o"})) return code;
-    PackArguments arguments;
-    arguments.folder = pathFromUtf8(parsed.positional[0]);
-    arguments.output = pathFromUtf8(values.at("-o"));
-    arguments.storeEntries = values.contains("--store");
-    arguments.storeIndex = values.contains("--store-index");
-    arguments.best = values.contains("--best");
-    arguments.writeDigest = values.contains("--sha256");
-    return runPack(arguments, streams);
+    if (name == "build") {
+      if (const int code = requireOptions(syntax, parsed, streams, {"--stub"})) return code;
+    }
+    PackArguments pack = packArgumentsOf(parsed);
+    pack.writeDigest = name == "pack" && values.contains("--sha256");
+    if (values.contains("-j") && !parseThreadCount(values.at("-j"), pack.threads)) {
+      return usageError(streams, syntax.name, "-j takes a number of threads from 1 to " + std::to_string(kMaxThreads));
+    }
+    if (name == "pack") return runPack(pack, streams);
+    return runBuild(BuildArguments{pack, embedArgumentsOf(parsed)}, streams);
   }
   if (name == "list") return runList(pathFromUtf8(parsed.positional[0]), streams);
   if (name == "extract") {
@@ -232,17 +321,13 @@ int dispatch(const CommandSyntax& syntax, const ParsedCommand& parsed, const Too
     arguments.package = pathFromUtf8(parsed.positional[0]);
     arguments.folder = pathFromUtf8(values.at("-C"));
     arguments.names.assign(parsed.positional.begin() + 1, parsed.positional.end());
+    arguments.force = values.contains("--force");
     return runExtract(arguments, streams);
   }
   if (name == "verify") return runVerify(pathFromUtf8(parsed.positional[0]), streams);
   if (name == "embed") {
     if (const int code = requireOptions(syntax, parsed, streams, {"--stub", "--package", "-o"})) return code;
-    EmbedArguments arguments;
-    arguments.stub = pathFromUtf8(values.at("--stub"));
-    arguments.package = pathFromUtf8(values.at("--package"));
-    arguments.output = pathFromUtf8(values.at("-o"));
-    if (values.contains("--icon")) arguments.options.icon = pathFromUtf8(values.at("--icon"));
-    return runEmbed(arguments, streams);
+    return runEmbed(embedArgumentsOf(parsed), streams);
   }
   CheckArguments arguments;
   arguments.package = pathFromUtf8(parsed.positional[0]);
@@ -258,6 +343,10 @@ int runPkgtool(const std::vector<std::string>& arguments, const ToolStreams& str
     return kExitUsage;
   }
   const std::string& command = arguments[0];
+  if (command == "--version" || command == "-V") {
+    streams.out << "pkgtool " << PKGTOOL_VERSION << '\n';
+    return kExitOk;
+  }
   if (command == "-h" || command == "--help" || command == "help") {
     if (command == "help" && arguments.size() > 1) return runPkgtool({arguments[1], "--help"}, streams);
     streams.out << kOverview;

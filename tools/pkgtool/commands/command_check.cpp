@@ -50,6 +50,15 @@ bool collectEntries(const OpenedPackage& opened, std::vector<CheckedEntry>& entr
 
 }  // namespace
 
+int checkPackage(const OpenedPackage& opened, const std::string& shownName, bool strict, const ToolStreams& streams) {
+  std::vector<CheckedEntry> entries;
+  std::list<std::vector<uint8_t>> decoded;
+  if (!collectEntries(opened, entries, decoded, streams)) return kExitFailure;
+  const CheckOutcome outcome = runManifestCheck(entries, strict, {}, streams.out);
+  streams.out << shownName << ": " << describeOutcome(outcome) << '\n';
+  return outcome.passed ? kExitOk : kExitFailure;
+}
+
 int runCheck(const CheckArguments& arguments, const ToolStreams& streams) {
   OpenedPackage opened;
   std::string error;
@@ -57,10 +66,5 @@ int runCheck(const CheckArguments& arguments, const ToolStreams& streams) {
     streams.err << kPrefix << error << '\n';
     return kExitFailure;
   }
-  std::vector<CheckedEntry> entries;
-  std::list<std::vector<uint8_t>> decoded;
-  if (!collectEntries(opened, entries, decoded, streams)) return kExitFailure;
-  const CheckOutcome outcome = runManifestCheck(entries, arguments.strict, {}, streams.out);
-  streams.out << pathText(arguments.package) << ": " << describeOutcome(outcome) << '\n';
-  return outcome.passed ? kExitOk : kExitFailure;
+  return checkPackage(opened, pathText(arguments.package), arguments.strict, streams);
 }

@@ -1,4 +1,4 @@
-// pkgtool embed --stub UPDATER.EXE --package PACKAGE -o OUT.EXE [--icon FILE.ico]
+// pkgtool embed --stub UPDATER.EXE --package PACKAGE -o OUT.EXE [--icon FILE.ico] [--force]
 //
 // A copy of the updater with the package as its resource "UPDATE" 102
 // (language 0x0411), replacing one that is there, the package's SHA-256
@@ -44,36 +44,35 @@ bool openSoundPackage(const std::filesystem::path& path, std::vector<uint8_t> by
 
 }  // namespace
 
-int writeUpdaterExecutable(const std::filesystem::path& stub, const OpenedPackage& package, const EmbedOptions& options,
-                           const std::filesystem::path& output, const ToolStreams& streams, std::string_view prefix) {
+int makeUpdaterExecutable(const std::filesystem::path& stub, const OpenedPackage& package, const EmbedOptions& options,
+                          const ToolStreams& streams, std::string_view prefix, std::vector<uint8_t>& executable) {
   std::vector<uint8_t> stubBytes;
   std::string error;
   if (!readWholeFile(stub, stubBytes, error)) {
     streams.err << prefix << error << '\n';
-    return kExitFailure;
+    return 0;
   }
   std::vector<std::string> notes;
   ResourcePlan plan;
-  std::vector<uint8_t> executable;
   if (!planUpdaterResources(package, options, plan, notes, error)) {
     streams.err << prefix << error << '\n';
-    return kExitFailure;
+    return 0;
   }
   if (!embedResources(stubBytes, plan, executable, notes, error)) {
     streams.err << prefix << pathText(stub) << ": " << error << '\n';
-    return kExitFailure;
+    return 0;
   }
   for (const std::string& note : notes) streams.err << prefix << "note: " << note << '\n';
-  if (!writeFileAtomically(output, executable, nullptr, error)) {
-    streams.err << prefix << error << '\n';
-    return kExitFailure;
-  }
-  return kExitOk;
+  return 1;
 }
 
 int runEmbed(const EmbedArguments& arguments, const ToolStreams& streams) {
-  std::vector<uint8_t> bytes;
   std::string error;
+  if (!checkOutputPath(arguments.output, arguments.force, error)) {
+    streams.err << kPrefix << error << '\n';
+    return kExitFailure;
+  }
+  std::vector<uint8_t> bytes;
   if (!readWholeFile(arguments.package, bytes, error)) {
     streams.err << kPrefix << error << '\n';
     return kExitFailure;
@@ -83,5 +82,13 @@ int runEmbed(const EmbedArguments& arguments, const ToolStreams& streams) {
     streams.err << kPrefix << "the package was not embedded\n";
     return kExitFailure;
   }
-  return writeUpdaterExecutable(arguments.stub, package, arguments.options, arguments.output, streams, kPrefix);
+  std::vector<uint8_t> executable;
+  if (!makeUpdaterExecutable(arguments.stub, package, arguments.options, streams, kPrefix, executable)) {
+    return kExitFailure;
+  }
+  if (!writeFileAtomically(arguments.output, executable, nullptr, error, arguments.force)) {
+    streams.err << kPrefix << error << '\n';
+    return kExitFailure;
+  }
+  return kExitOk;
 }

@@ -90,8 +90,10 @@ int runExtract(const ExtractArguments& arguments, const ToolStreams& streams) {
   }
   std::error_code code;
   std::filesystem::create_directories(arguments.folder, code);
-  if (!std::filesystem::is_directory(arguments.folder, code)) {
-    streams.err << kPrefix << "cannot make the folder " << pathText(arguments.folder) << '\n';
+  std::error_code kind;
+  if (!std::filesystem::is_directory(arguments.folder, kind)) {
+    const std::string reason = code ? code.message() : "it is not a folder";
+    streams.err << kPrefix << "cannot make the folder " << pathText(arguments.folder) << ": " << reason << '\n';
     return kExitFailure;
   }
 
@@ -102,10 +104,11 @@ int runExtract(const ExtractArguments& arguments, const ToolStreams& streams) {
   std::vector<uint8_t> bytes;
   for (const Selected& item : selected) {
     const std::filesystem::path target = arguments.folder / pathFromUtf8(item.utf8Name);
+    setProgressItem(progress, item.utf8Name);
     if (!decodePackageEntry(opened, *item.entry, bytes, error)) {
       streams.err << kPrefix << item.utf8Name << ": " << error << '\n';
       result = kExitFailure;
-    } else if (!writeFileAtomically(target, bytes, &item.entry->fileTime, error)) {
+    } else if (!writeFileAtomically(target, bytes, &item.entry->fileTime, error, arguments.force)) {
       streams.err << kPrefix << error << '\n';
       result = kExitFailure;
     }

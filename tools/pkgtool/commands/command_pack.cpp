@@ -1,10 +1,11 @@
-// pkgtool pack DIR -o PACKAGE [--store] [--store-index] [--best] [--sha256]
+// pkgtool pack DIR -o PACKAGE [--store] [--store-index] [--best] [-j N] [--force] [--sha256]
 //
 // Every regular file directly in DIR becomes one entry, named by its file
 // name in code page 932, with its last-write time. Entries are in name order
 // without regard to the case of ASCII letters (ties by the plain bytes), so
-// the same folder always gives the same package. With --sha256 the
-// package's digest goes beside it into PACKAGE.sha256.
+// the same folder always gives the same package, whatever the number of
+// threads that compress it. With --sha256 the package's digest goes beside
+// it into PACKAGE.sha256.
 #include <algorithm>
 
 #include "commands/commands.h"
@@ -16,16 +17,16 @@
 #include "package/package_format.h"
 #include "archive/package_assembly.h"
 #include "system/progress.h"
+#include "system/tool_io.h"
 
 namespace {
-
-constexpr const char* kPrefix = "pkgtool pack: ";
 
 struct SourceFile {
   std::filesystem::path path;
   std::string utf8Name;
   std::string cp932Name;
   uint64_t size = 0;
+  FileTicks fileTime = 0;
 };
 
 // Whether `inner` is `outer` or lies somewhere below it.
@@ -41,7 +42,8 @@ bool liesInside(const std::filesystem::path& inner, const std::filesystem::path&
 
 // The regular files directly in the folder, with their names checked. Prints
 // every refused name; false when there was one.
-bool collectFiles(const PackArguments& arguments, const ToolStreams& streams, std::vector<SourceFile>& files) {
+bool collectFiles(const PackArguments& arguments, const ToolStreams& streams, std::string_view prefix,
+                  std::vector<SourceFile>& files) {
   std::error_code listingError;
   std::filesystem::directory_iterator listing(arguments.folder, listingError);
   bool ok = true;
@@ -54,37 +56,42 @@ bool collectFiles(const PackArguments& arguments, const ToolStreams& streams, st
     file.path = item.path();
     file.utf8Name = pathText(item.path().filename());
     if (!item.is_regular_file(code)) {
-      streams.err << kPrefix << "note: skipping \"" << file.utf8Name
+      streams.err << prefix << "note: skipping \"" << file.utf8Name
                   << "\": a package holds only the files directly in the folder\n";
       continue;
     }
     std::string error;
     std::string reason;
     if (!encodeEntryName(file.utf8Name, file.cp932Name, error)) {
-      streams.err << kPrefix << error << '\n';
+      streams.err << prefix << error << '\n';
       ok = false;
       continue;
     }
     if (!isPlainFileName(file.cp932Name, reason)) {
-      streams.err << kPrefix << "the name \"" << file.utf8Name << "\" cannot be an entry: " << reason << '\n';
+      streams.err << prefix << "the name \"" << file.utf8Name << "\" cannot be an entry: " << reason << '\n';
       ok = false;
       continue;
     }
     file.size = item.file_size(code);
     if (code) {
-      streams.err << kPrefix << "cannot read the size of \"" << file.utf8Name << "\": " << code.message() << '\n';
+      streams.err << prefix << "cannot read the size of \"" << file.utf8Name << "\": " << code.message() << '\n';
+      ok = false;
+      continue;
+    }
+    if (!readLastWriteTime(file.path, &file.fileTime, error)) {
+      streams.err << prefix << error << '\n';
       ok = false;
       continue;
     }
     if (file.size > 0xFFFFFFFFu) {
-      streams.err << kPrefix << "\"" << file.utf8Name << "\" is 4 GiB or larger; an entry holds less\n";
+      streams.err << prefix << "\"" << file.utf8Name << "\" is 4 GiB or larger; an entry holds less\n";
       ok = false;
       continue;
     }
     files.push_back(std::move(file));
   }
   if (listingError) {
-    streams.err << kPrefix << "cannot list " << pathText(arguments.folder) << ": " << listingError.message() << '\n';
+    streams.err << prefix << "cannot list " << pathText(arguments.folder) << ": " << listingError.message() << '\n';
     return false;
   }
   return ok;
@@ -92,11 +99,11 @@ bool collectFiles(const PackArguments& arguments, const ToolStreams& streams, st
 
 // Names the updater could not tell apart: it finds entries without regard to
 // case, so only the first of two such names would ever be read.
-bool refuseNamesEqualInCase(const std::vector<SourceFile>& files, const ToolStreams& streams) {
+bool refuseNamesEqualInCase(const std::vector<SourceFile>& files, const ToolStreams& streams, std::string_view prefix) {
   bool ok = true;
   for (size_t i = 1; i < files.size(); ++i) {
     if (compareNamesNoCase(files[i - 1].cp932Name, files[i].cp932Name) == 0) {
-      streams.err << kPrefix << "\"" << files[i - 1].utf8Name << "\" and \"" << files[i].utf8Name
+      streams.err << prefix << "\"" << files[i - 1].utf8Name << "\" and \"" << files[i].utf8Name
                   << "\" differ only in case; the updater could only ever read the first\n";
       ok = false;
     }
@@ -104,99 +111,141 @@ bool refuseNamesEqualInCase(const std::vector<SourceFile>& files, const ToolStre
   return ok;
 }
 
-bool readInputs(const std::vector<SourceFile>& files, const PackArguments& arguments, const ToolStreams& streams,
-                std::vector<PackageInput>& inputs) {
-  for (const SourceFile& file : files) {
-    PackageInput input;
-    input.name = file.cp932Name;
-    input.compress = !arguments.storeEntries;
-    std::string error;
-    if (!readLastWriteTime(file.path, &input.fileTime, error) || !readWholeFile(file.path, input.data, error)) {
-      streams.err << kPrefix << error << '\n';
-      return false;
+// The manifest's findings, shown as the check shows them (the folder in
+// front of each file name); the package is still written. The check reads
+// the bytes of UPDATE.INI and of the agreement and intro texts it names.
+void showManifestFindings(const std::vector<SourceFile>& files, const std::vector<uint8_t>& manifest,
+                          const PackArguments& arguments, const ToolStreams& streams, std::string_view prefix) {
+  const std::string_view manifestText(reinterpret_cast<const char*>(manifest.data()), manifest.size());
+  const std::vector<std::string> textNames = textEntriesNamed(manifestText);
+  std::vector<std::vector<uint8_t>> texts(files.size());
+  std::vector<CheckedEntry> entries;
+  for (size_t index = 0; index < files.size(); ++index) {
+    const SourceFile& file = files[index];
+    CheckedEntry entry{file.cp932Name, file.size, std::nullopt};
+    if (compareNamesNoCase(file.cp932Name, "UPDATE.INI") == 0) {
+      entry.bytes = manifestText;
+    } else if (std::any_of(textNames.begin(), textNames.end(),
+                           [&](const std::string& name) { return compareNamesNoCase(name, file.cp932Name) == 0; })) {
+      std::string error;
+      // A text that cannot be read here fails the packing later, with its reason.
+      if (readWholeFile(file.path, texts[index], error)) {
+        entry.bytes = std::string_view(reinterpret_cast<const char*>(texts[index].data()), texts[index].size());
+      }
     }
-    inputs.push_back(std::move(input));
+    entries.push_back(std::move(entry));
   }
-  return true;
-}
-
-// The manifest's findings, shown as the check shows them; the package is
-// still written.
-void showManifestFindings(const std::vector<PackageInput>& inputs, const PackArguments& arguments,
-                          const ToolStreams& streams) {
-  const CheckOutcome outcome =
-      runManifestCheck(checkedEntriesOf(inputs), false, pathText(arguments.folder), streams.err);
+  const CheckOutcome outcome = runManifestCheck(entries, false, pathText(arguments.folder), streams.err);
   if (outcome.errors != 0 || outcome.warnings != 0) {
-    streams.err << kPrefix << "the check of UPDATE.INI found " << describeOutcome(outcome)
+    streams.err << prefix << "the check of UPDATE.INI found " << describeOutcome(outcome)
                 << "; the package is written all the same\n";
   }
 }
 
 }  // namespace
 
-int runPack(const PackArguments& arguments, const ToolStreams& streams) {
+int checkPackFolderAndOutput(const PackArguments& arguments, const ToolStreams& streams, std::string_view prefix) {
   std::error_code code;
   if (!std::filesystem::is_directory(arguments.folder, code)) {
-    streams.err << kPrefix << "no such folder: " << pathText(arguments.folder) << '\n';
-    return kExitFailure;
+    const bool exists = std::filesystem::exists(arguments.folder, code);
+    streams.err << prefix << (exists ? "not a folder: " : "no such folder: ") << pathText(arguments.folder) << '\n';
+    return 0;
   }
   if (liesInside(arguments.output, arguments.folder)) {
-    streams.err << kPrefix << "the output " << pathText(arguments.output) << " lies inside the folder being packed; "
+    streams.err << prefix << "the output " << pathText(arguments.output) << " lies inside the folder being packed; "
                 << "write it elsewhere\n";
-    return kExitFailure;
+    return 0;
   }
+  std::string error;
+  if (!checkOutputPath(arguments.output, arguments.force, error)) {
+    streams.err << prefix << error << '\n';
+    return 0;
+  }
+  return 1;
+}
+
+int packFolder(const PackArguments& arguments, const ToolStreams& streams, std::string_view prefix, bool showFindings,
+               PackedFolder& packed) {
   std::vector<SourceFile> files;
-  if (!collectFiles(arguments, streams, files)) return kExitFailure;
+  if (!collectFiles(arguments, streams, prefix, files)) return 0;
   if (files.empty()) {
-    streams.err << kPrefix << pathText(arguments.folder) << " has no files to pack\n";
-    return kExitFailure;
+    streams.err << prefix << pathText(arguments.folder) << " has no files to pack\n";
+    return 0;
   }
   std::sort(files.begin(), files.end(),
             [](const SourceFile& a, const SourceFile& b) { return precedesInPackage(a.cp932Name, b.cp932Name); });
-  if (!refuseNamesEqualInCase(files, streams)) return kExitFailure;
-  if (std::none_of(files.begin(), files.end(),
-                   [](const SourceFile& file) { return compareNamesNoCase(file.cp932Name, "UPDATE.INI") == 0; })) {
-    streams.err << kPrefix << pathText(arguments.folder)
+  if (!refuseNamesEqualInCase(files, streams, prefix)) return 0;
+  const auto manifest = std::find_if(files.begin(), files.end(), [](const SourceFile& file) {
+    return compareNamesNoCase(file.cp932Name, "UPDATE.INI") == 0;
+  });
+  if (manifest == files.end()) {
+    streams.err << prefix << pathText(arguments.folder)
                 << " has no UPDATE.INI: the updater cannot run without its manifest\n";
-    return kExitFailure;
+    return 0;
   }
   uint64_t total = 0;
   for (const SourceFile& file : files) total += alignDataSize(file.size);
   if (total > 0xFFFFFFFFu) {
-    streams.err << kPrefix << "the files add up to more than a package can hold (4 GiB)\n";
-    return kExitFailure;
+    streams.err << prefix << "the files add up to more than a package can hold (4 GiB)\n";
+    return 0;
   }
+  std::string error;
+  std::vector<uint8_t> manifestBytes;
+  if (!readWholeFile(manifest->path, manifestBytes, error)) {
+    streams.err << prefix << error << '\n';
+    return 0;
+  }
+  if (showFindings) showManifestFindings(files, manifestBytes, arguments, streams, prefix);
 
-  std::vector<PackageInput> inputs;
-  if (!readInputs(files, arguments, streams, inputs)) return kExitFailure;
-  showManifestFindings(inputs, arguments, streams);
-
+  std::vector<PackSource> sources;
+  for (const SourceFile& file : files) sources.push_back({file.cp932Name, file.size, file.fileTime, !arguments.storeEntries});
+  const size_t manifestIndex = static_cast<size_t>(manifest - files.begin());
+  // Files are read when the compression comes to them, so that only a few
+  // are in memory at a time; the manifest is read once.
+  const LoadSource load = [&](size_t index, std::vector<uint8_t>& bytes, std::string& reason) {
+    if (index == manifestIndex) {
+      bytes = manifestBytes;
+      return 1;
+    }
+    return readWholeFile(files[index].path, bytes, reason);
+  };
   PackOptions options;
   options.compressIndex = !arguments.storeIndex;
   options.level = arguments.best ? CompressionLevel::Best : CompressionLevel::Default;
-  uint64_t inputBytes = 0;
-  for (const PackageInput& input : inputs) inputBytes += input.data.size();
-  Progress progress = startProgress(streams, "pack", inputBytes);
-  const std::vector<uint8_t> image = assemblePackage(inputs, options, progress);
+  packed.files = files.size();
+  packed.inputBytes = 0;
+  for (const SourceFile& file : files) packed.inputBytes += file.size;
+  Progress progress = startProgress(streams, "pack", packed.inputBytes);
+  const unsigned threads = arguments.threads != 0 ? arguments.threads : processorCount();
+  const int assembled = assemblePackage(sources, load, options, threads, progress, packed.image, error);
   finishProgress(progress);
-  if (image.empty()) {
-    streams.err << kPrefix << "the package would be larger than 4 GiB\n";
+  if (!assembled) {
+    streams.err << prefix << error << '\n';
+    return 0;
+  }
+  return 1;
+}
+
+int runPack(const PackArguments& arguments, const ToolStreams& streams) {
+  constexpr std::string_view kPrefix = "pkgtool pack: ";
+  PackedFolder packed;
+  if (!checkPackFolderAndOutput(arguments, streams, kPrefix) || !packFolder(arguments, streams, kPrefix, true, packed)) {
     return kExitFailure;
   }
   std::string error;
-  if (!writeFileAtomically(arguments.output, image, nullptr, error)) {
+  if (!writeFileAtomically(arguments.output, packed.image, nullptr, error, arguments.force)) {
     streams.err << kPrefix << error << '\n';
     return kExitFailure;
   }
-  if (arguments.writeDigest && !writeDigestFile(arguments.output, image, error)) {
+  if (arguments.writeDigest && !writeDigestFile(arguments.output, packed.image, error)) {
     streams.err << kPrefix << "the package was written, but not its digest: " << error << '\n';
     return kExitFailure;
   }
-  if (!arguments.writeDigest && checkDigestFile(arguments.output, image, error) == DigestFileCheck::Fails) {
+  if (!arguments.writeDigest && checkDigestFile(arguments.output, packed.image, error) == DigestFileCheck::Fails) {
     streams.err << kPrefix << "note: " << pathText(digestFilePath(arguments.output))
                 << " is not this package's digest; pack with --sha256 to write it again, or remove it\n";
   }
-  streams.out << "packed " << inputs.size() << " files (" << inputBytes << " bytes) into " << pathText(arguments.output)
-              << " (" << image.size() << " bytes)\n";
+  streams.out << "packed " << packed.files << " files (" << packed.inputBytes << " bytes) into "
+              << pathText(arguments.output) << " (" << packed.image.size() << " bytes)\n";
   return kExitOk;
 }
