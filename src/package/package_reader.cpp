@@ -6,13 +6,15 @@
 #include "core/notices.h"
 #include "core/text.h"
 #include "package/decompressor.h"
+#include "package/stream_decoder.h"
 #include "package/package_format.h"
 #include "transaction/file_writer.h"
 #include "transaction/transaction.h"
 
 static constexpr const char* kMissingEntryNotice = "Can't Find File in Resource !!";
 static constexpr const char* kNoMemoryNotice = "Can't Allocate Memory !!";
-// The most handed to the file writer at once.
+// The most handed to the file writer at once, and the size of the piece a
+// compressed entry is decoded into.
 static constexpr uint32_t kExtractChunk = 1u << 20;
 
 int findPackageEntry(const UpdaterState& state, const char* name, FoundEntry* found) {
@@ -105,13 +107,48 @@ static bool isTargetNewer(const char* targetPath, plat::FileTime entryTime) {
   return newer;
 }
 
+// Appends a stored entry's bytes to the write straight from the package
+// image, piece by piece, without a copy.
+static int appendStoredEntry(const UpdaterState& state, const FoundEntry& entry, FileWrite& write) {
+  const uint8_t* data = state.packageImage + entry.dataOffset;
+  for (uint32_t done = 0; done < entry.unpackedSize;) {
+    const uint32_t piece = entry.unpackedSize - done < kExtractChunk ? entry.unpackedSize - done : kExtractChunk;
+    if (!appendFileBytes(write, data + done, piece)) return 0;
+    done += piece;
+  }
+  return 1;
+}
+
+// Decodes a compressed entry piece by piece into the write, so that an entry
+// of any size takes the same small memory: the decoder's window and one
+// piece. A stream that does not decode to the recorded size is reported as
+// a missing entry, as the whole-entry load reports it; the write is then
+// abandoned by the caller and no byte of it reaches the target.
+static int appendCompressedEntry(const UpdaterState& state, const FoundEntry& entry, FileWrite& write) {
+  StreamDecoder decoder;
+  std::unique_ptr<uint8_t[]> piece(new (std::nothrow) uint8_t[kExtractChunk]);
+  if (!piece || !beginStreamDecode(decoder, std::span<const uint8_t>(state.packageImage + entry.dataOffset,
+                                                                      entry.storedSize),
+                                   entry.unpackedSize)) {
+    showUpdaterNotice(state, kNoMemoryNotice);
+    return 0;
+  }
+  for (;;) {
+    size_t produced = 0;
+    const ChunkResult result = decodeStreamChunk(decoder, std::span<uint8_t>(piece.get(), kExtractChunk), &produced);
+    if (result == ChunkResult::Failed) {
+      showUpdaterNotice(state, kMissingEntryNotice);
+      return 0;
+    }
+    if (produced != 0 && !appendFileBytes(write, piece.get(), static_cast<uint32_t>(produced))) return 0;
+    if (result == ChunkResult::Done) return 1;
+  }
+}
+
 int extractPackageEntry(const UpdaterState& state, const char* name, const char* targetPath, bool keepNewer) {
   FoundEntry entry;
   if (!findPackageEntry(state, name, &entry)) return 0;
   if (!hasRoomFor(state, targetPath, entry.unpackedSize)) return 0;
-
-  const PackageBytes bytes = entryBytes(state, entry);
-  if (bytes.data == nullptr) return 0;
 
   const uint32_t attributes = plat::getFileAttributes(targetPath);
   const bool exists = attributes != plat::kInvalidAttributes;
@@ -119,14 +156,9 @@ int extractPackageEntry(const UpdaterState& state, const char* name, const char*
   if (exists && (attributes & plat::kAttrReadOnly) != 0) setNormalAttributes(state.transaction, targetPath);
   if (keepNewer && exists && isTargetNewer(targetPath, entry.fileTime)) return 1;
 
-  // A stored entry goes from the package image to the file piece by piece,
-  // without a copy.
   FileWrite write;
   if (!beginFileWrite(write, state.transaction, targetPath)) return 0;
-  for (uint32_t done = 0; done < bytes.size;) {
-    const uint32_t piece = bytes.size - done < kExtractChunk ? bytes.size - done : kExtractChunk;
-    if (!appendFileBytes(write, bytes.data + done, piece)) return 0;
-    done += piece;
-  }
+  const int appended = entry.compressed ? appendCompressedEntry(state, entry, write) : appendStoredEntry(state, entry, write);
+  if (!appended) return 0;  // the write abandons its temporary file
   return finishFileWrite(write, &entry.fileTime);
 }

@@ -35,10 +35,13 @@ PackageBytes loadPackageEntry(const UpdaterState& state, const char* name);
 // writer (transaction/file_writer.h) as part of state.transaction when there
 // is one. Checks, in order: the free space of the drive named by the
 // target's first two bytes (the whole unpacked size; a query that does not
-// answer passes), the decoding, a folder at the target (0 without a
-// notice), a read-only target (cleared, the old attributes in the journal).
-// With keepNewer, an existing target whose last-write time is later than the
-// entry's is left alone (result 1). 0 on every failure.
+// answer passes), a folder at the target (0 without a notice), a read-only
+// target (cleared, the old attributes in the journal). With keepNewer, an
+// existing target whose last-write time is later than the entry's is left
+// alone (result 1). The entry then goes to the file in bounded pieces, a
+// compressed one decoded as it goes: a stream that does not decode to its
+// recorded size shows "Can't Find File in Resource !!" and the target stays
+// as it was. 0 on every failure.
 int extractPackageEntry(const UpdaterState& state, const char* name, const char* targetPath, bool keepNewer);
 
 // The free-space check of an extraction: 1 when `size` bytes are free on the

@@ -227,7 +227,10 @@ TEST_F(PackageReaderTest, ReadOnlyTargetLosesTheAttributeEvenWhenKept) {
   }
 }
 
-TEST_F(PackageReaderTest, DirectoryAtTheTargetFailsSilentlyAfterTheSpaceCheckAndTheDecoding) {
+// The folder is found before anything is decoded: the entry is written to
+// the file as it is decoded, so nothing is decoded for a target that cannot
+// take it, and a damaged entry gives no notice there.
+TEST_F(PackageReaderTest, DirectoryAtTheTargetFailsSilentlyAfterTheSpaceCheck) {
   attach(makePackage({{"GAME.EXE", kIniText, kEntryTime, true}}));
   hostfix::makeFolder("C:\\Game\\GAME.EXE");
   EXPECT_EQ(extractPackageEntry(state, "GAME.EXE", "C:\\Game\\GAME.EXE", false), 0);
@@ -239,14 +242,36 @@ TEST_F(PackageReaderTest, DirectoryAtTheTargetFailsSilentlyAfterTheSpaceCheckAnd
   EXPECT_EQ(extractPackageEntry(state, "GAME.EXE", "C:\\Game\\GAME.EXE", false), 0);
   ASSERT_EQ(notices().size(), 1u);
 
-  // Decoding runs before the folder is found: a damaged entry is reported.
   hostsim::setFreeSpace('C', 1 << 20);
   damageStreamOf("GAME.EXE");
-  hostsim::answerMessageBox(plat::kIdOk);
   EXPECT_EQ(extractPackageEntry(state, "GAME.EXE", "C:\\Game\\GAME.EXE", false), 0);
-  ASSERT_EQ(notices().size(), 2u);
-  EXPECT_EQ(notices()[1], kMissingNotice);
+  EXPECT_EQ(notices().size(), 1u);
   EXPECT_TRUE(hostfix::folderExists("C:\\Game\\GAME.EXE"));
+}
+
+// A compressed entry is decoded piece by piece straight into the file: one
+// of several pieces arrives whole, and one whose stream turns out wrong only
+// at its end (it decodes to one byte less than recorded) leaves the old file
+// and no temporary file, after the missing-entry notice.
+TEST_F(PackageReaderTest, ACompressedEntryIsWrittenPieceByPieceAndAWrongEndLeavesTheOldFile) {
+  std::vector<uint8_t> data = textLike(3u << 20, 5);
+  const std::vector<uint8_t> noise = randomBytes(700000, 8);
+  data.insert(data.begin() + 1000000, noise.begin(), noise.end());
+  std::vector<uint8_t> package = makePackage({{"BIG.DAT", data, kEntryTime, true}}, PackOptions{false, CompressionLevel::Default});
+  attach(package);
+  hostfix::makeFolder("C:\\Game");
+  ASSERT_EQ(extractPackageEntry(state, "BIG.DAT", "C:\\Game\\BIG.DAT", false), 1);
+  EXPECT_EQ(hostfix::readFile("C:\\Game\\BIG.DAT"), textOf(data));
+
+  uint8_t* record = package.data() + loadLe32(package.data() + kHeaderIndexOffsetAt);
+  ASSERT_EQ(loadLe32(record + kEntryFlagsAt), kEntryCompressed);
+  storeLe32(record + kEntryUnpackedSizeAt, static_cast<uint32_t>(data.size() + 1));
+  attach(package);
+  hostsim::answerMessageBox(plat::kIdOk);
+  EXPECT_EQ(extractPackageEntry(state, "BIG.DAT", "C:\\Game\\BIG.DAT", false), 0);
+  EXPECT_EQ(notices(), std::vector<std::string>{kMissingNotice});
+  EXPECT_EQ(hostfix::readFile("C:\\Game\\BIG.DAT"), textOf(data));
+  EXPECT_EQ(filesIn("C:\\Game"), std::set<std::string>{"BIG.DAT"});
 }
 
 // ---- the free-space check ---------------------------------------------------------
