@@ -8,10 +8,12 @@
 // the updater's first instruction.
 //
 // plant: before the updater starts, every one of its sixteen manifest names
-// is taken, in turn by a file holding the HOSTILE bytes, a folder, a link
-// leading nowhere ("racer-nowhere-<n>.ini" in the temporary folder) and a
-// link to the folder "racer-target" there. The only fine end is "refused".
-// They are left in place for the scenario to check and remove.
+// is taken, in turn by a file holding the HOSTILE bytes (which the racer
+// holds open for the run: a plain file that nobody holds is an orphan of a
+// killed run, and the updater removes it at start), a folder, a link leading
+// nowhere ("racer-nowhere-<n>.ini" in the temporary folder) and a link to
+// the folder "racer-target" there. The only fine end is "refused". They are
+// left in place for the scenario to check and remove.
 //
 // race: two threads keep writing the HOSTILE file's
 // bytes over the manifest names of that process ("UPDATE-<pid>.INI" and
@@ -177,16 +179,26 @@ void play(const PROCESS_INFORMATION& process, const std::wstring& caption, RunRe
 
 enum class Outcome { Publisher, Refused, Failed };
 
-// Takes every name: a file, a folder, a link leading nowhere, a link to a
-// folder, in turn.
-bool plantNames(const std::vector<std::wstring>& names, const std::string& hostile) {
+// A planted file, held open against deletion until the run has ended.
+bool holdFile(const std::wstring& path, const std::string& hostile, std::vector<HANDLE>& held) {
+  if (!writeBytes(path, hostile, CREATE_NEW)) return false;
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  held.push_back(file);
+  return true;
+}
+
+// Takes every name: a file (held open), a folder, a link leading nowhere, a
+// link to a folder, in turn.
+bool plantNames(const std::vector<std::wstring>& names, const std::string& hostile, std::vector<HANDLE>& held) {
   const std::wstring folder = tempFolder();
   const std::wstring target = folder + L"racer-target";
   CreateDirectoryW(target.c_str(), nullptr);
   bool planted = true;
   for (size_t at = 0; at < names.size(); ++at) {
     switch (at % 4) {
-      case 0: planted = writeBytes(names[at], hostile, CREATE_NEW) && planted; break;
+      case 0: planted = holdFile(names[at], hostile, held) && planted; break;
       case 1: planted = CreateDirectoryW(names[at].c_str(), nullptr) && planted; break;
       case 2:
         planted = winelink::makeLink(names[at], folder + L"racer-nowhere-" + std::to_wstring(at) + L".ini") && planted;
@@ -211,7 +223,8 @@ Outcome runOnce(bool plant, const std::wstring& updater, const std::wstring& cap
   }
   const bool firstOnly = !plant && run % 2 == 1;
   const std::vector<std::wstring> names = manifestNames(process.dwProcessId, firstOnly ? 1 : kManifestNames);
-  if (plant && !plantNames(names, hostile)) say(L"run " + std::to_wstring(run) + L": a name could not be planted\n");
+  std::vector<HANDLE> held;
+  if (plant && !plantNames(names, hostile, held)) say(L"run " + std::to_wstring(run) + L": a name could not be planted\n");
   std::atomic<bool> stop{plant};
   std::thread writer;
   std::thread deleter;
@@ -231,6 +244,7 @@ Outcome runOnce(bool plant, const std::wstring& updater, const std::wstring& cap
     deleter.join();
     for (const std::wstring& name : names) DeleteFileW(name.c_str());
   }
+  for (HANDLE file : held) CloseHandle(file);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
 
