@@ -231,7 +231,8 @@ e2e_snapshot() {
 
 # e2e_robot SCRIPT [ROBOT OPTIONS...]: runs the robot against $exe with the
 # script, in the prefix. While it runs, each `signal NAME` of the script
-# calls the scenario's function on_signal NAME. Returns the robot's exit
+# calls the scenario's function on_signal NAME MOMENT (MOMENT: the robot's
+# clock at the signal, in seconds, for timing steps). Returns the robot's exit
 # code; its output is shown.
 e2e_robot() {
   local script=$1
@@ -242,13 +243,14 @@ e2e_robot() {
   wine_run "$prefix" "$E2E_ROBOT" "${print[@]}" "$@" --signals "$(wine_path "$signals")" "$(wine_path "$script")" \
     -- "$(wine_path "$exe")" </dev/null &
   local robot=$!
-  local request name
+  local request name moment
   while kill -0 "$robot" 2>/dev/null; do
     for request in "$signals"/*.req; do
       [[ -e $request ]] || continue
       name=$(basename "$request" .req)
+      moment=$(cat "$request" 2>/dev/null)
       rm -f "$request"
-      if declare -F on_signal >/dev/null && on_signal "$name"; then
+      if declare -F on_signal >/dev/null && on_signal "$name" "$moment"; then
         touch "$signals/$name.ack"
       else
         echo "e2e: no answer to the signal $name" >&2

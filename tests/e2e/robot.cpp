@@ -52,8 +52,9 @@
 // robot's clicks between them: the demo's view of a run.
 #include <windows.h>
 
-#include <cwchar>
+#include <cstdio>
 #include <cstdlib>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -345,13 +346,27 @@ bool signalOutside(Robot& robot, const ScriptStep& step) {
   }
   std::wstring request = robot.signalFolder + L"\\" + step.args[0] + L".req";
   std::wstring answer = robot.signalFolder + L"\\" + step.args[0] + L".ack";
-  HANDLE file = CreateFileW(request.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+  // The request holds the moment of the signal (seconds of the performance
+  // counter), so that the scenario can time steps without its own polling
+  // delay; it is written under another name first and then moved into place,
+  // so that it is never seen half written.
+  LARGE_INTEGER frequency;
+  LARGE_INTEGER counter;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&counter);
+  char moment[64];
+  const int length = std::snprintf(moment, sizeof moment, "%.6f\n",
+                                   static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart));
+  const std::wstring written = request + L".new";
+  HANDLE file = CreateFileW(written.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                             nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
+  DWORD done = 0;
+  const bool ok = file != INVALID_HANDLE_VALUE && WriteFile(file, moment, static_cast<DWORD>(length), &done, nullptr);
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  if (!ok || !MoveFileExW(written.c_str(), request.c_str(), MOVEFILE_REPLACE_EXISTING)) {
     robot.seen = L"cannot write " + request;
     return false;
   }
-  CloseHandle(file);
   if (robot.print) say(L"> " + step.args[0] + L"\n");
   bool answered = waitUntil(robot, step, [&] { return fileExists(answer); });
   if (!answered) {
