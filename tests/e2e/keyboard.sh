@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Real keys: Tab moves the focus between the enabled buttons, Enter presses
 # the focused one, so the keyboard alone runs the update to the end (exit
-# code 1). Escape on the confirmation page, and Enter on 中止 reached by
-# Tab, interrupt it (exit code 0, nothing written).
+# code 1). Escape on the start page, and Enter on 中止 reached by Tab on the
+# confirmation page, interrupt it (exit code 0, nothing written).
 source "$(dirname "$0")/lib.sh"
 e2e_begin keyboard
 

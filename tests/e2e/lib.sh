@@ -291,8 +291,8 @@ e2e_expect_unchanged() {
   [[ $(e2e_snapshot "$1") == "$2" ]] || e2e_fail "the installation changed"
 }
 
-# No temporary manifest and no other file of the run (a temporary file the
-# manifest was written to) is left in the user's temporary folder.
+# No temporary manifest, and no temporary file of the file writer's form,
+# is left in the user's temporary folder.
 e2e_expect_no_temp_manifest() {
   local left
   left=$(find "$drive_c/users" -ipath '*/temp/*' \( -iname 'UPDATE*.INI' -o -name '~U*.TMP' \) 2>/dev/null)
