@@ -60,21 +60,6 @@ e2e_disc_drive D: "$disc"
 
 journal=$inst/~UPDATE.JNL
 
-# The Linux process of the updater in this prefix: the one whose program
-# (its first argument) is update.exe; the robot names it only later.
-updater_pid() {
-  local pid program
-  for pid in $(wine_prefix_pids "$prefix"); do
-    program=
-    IFS= read -r -d '' program <"/proc/$pid/cmdline" 2>/dev/null
-    if [[ ${program,,} == *update.exe ]]; then
-      echo "$pid"
-      return 0
-    fi
-  done
-  return 1
-}
-
 # Counts the journal's lines by their first field into the array `steps`
 # (TEMP, REPLACED, CREATED, COMMIT, MOVIE for a line naming MOVIE.DAT). Read
 # by the shell itself, without a command of its own, so that polling stays
@@ -125,7 +110,7 @@ kill_at() {
 watcher=
 arm() {
   local pid
-  pid=$(updater_pid) || { e2e_fail "no updater process to kill at $1"; return 0; }
+  pid=$(e2e_updater_pid) || { e2e_fail "no updater process to kill at $1"; return 0; }
   kill_at "$1" "$pid" >"$work/watcher.log" &
   watcher=$!
 }

@@ -229,6 +229,23 @@ e2e_snapshot() {
 
 # ---- running ---------------------------------------------------------------------
 
+# e2e_updater_pid: the Linux process id of the running $exe in the prefix:
+# the process whose program (its first argument) is that file, not the
+# robot, whose later arguments name it too. Fails when there is none. Reads
+# /proc with the shell's own read, so that it stays quick enough to poll.
+e2e_updater_pid() {
+  local pid program name=${exe##*/}
+  for pid in $(wine_prefix_pids "$prefix"); do
+    program=
+    IFS= read -r -d '' program <"/proc/$pid/cmdline" 2>/dev/null
+    if [[ ${program,,} == *"${name,,}" ]]; then
+      echo "$pid"
+      return 0
+    fi
+  done
+  return 1
+}
+
 # e2e_robot SCRIPT [ROBOT OPTIONS...]: runs the robot against $exe with the
 # script, in the prefix. While it runs, each `signal NAME` of the script
 # calls the scenario's function on_signal NAME MOMENT (MOMENT: the robot's

@@ -50,18 +50,6 @@ now() { date +%s.%N; }
 seconds() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b - a }'; }
 megabytes() { awk -v n="$1" 'BEGIN { printf "%.1f", n / 1048576 }'; }
 
-# The updater's own process (not the robot, whose arguments name it too):
-# the process of the prefix whose first argument is the updater's path.
-updater_pid() {
-  local pid
-  for pid in $(wine_prefix_pids "$prefix"); do
-    if tr '\0' '\n' <"/proc/$pid/cmdline" 2>/dev/null | head -1 | grep -qiF "$(basename "$exe")"; then
-      echo "$pid"
-      return
-    fi
-  done
-}
-
 # The robot's signals: `go` just after the confirming press is sent (the
 # robot waits for a still page before it presses, as a player reads it: that
 # wait is not the update's), `done` once the completion text shows (the
@@ -72,7 +60,7 @@ on_signal() {
     done)
       finished=${2:-$(now)}
       local pid
-      pid=$(updater_pid)
+      pid=$(e2e_updater_pid)
       peak_kb=$(awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status" 2>/dev/null)
       ;;
   esac
