@@ -353,9 +353,11 @@ TEST_F(HostSim, ANewProcessKeepsTheDiskAndLosesWhatTheOldOneHeld) {
   ASSERT_NE(held, nullptr);
   hostsim::killAtFileChange(1);
   hostsim::answerMessageBox(plat::kIdOk);
+  plat::suppressCriticalErrorBoxes();
   EXPECT_EQ(plat::removeFile("C:\\held.txt"), 0);
 
   hostsim::restartProcess(77);
+  EXPECT_FALSE(hostsim::criticalErrorBoxesSuppressed()) << "the error mode is the old process's own";
   EXPECT_EQ(hostsim::openFileCount(), 0);
   EXPECT_EQ(plat::getProcessId(), 77u);
   EXPECT_FALSE(hostsim::isKilled());

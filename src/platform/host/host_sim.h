@@ -126,8 +126,8 @@ void killAtFileChange(uint64_t k);
 bool isKilled();
 // The simulated process ends and a new one starts on the same machine: its
 // open files are closed (as the system does for a process that ends), the
-// script, the boxes, dialogs, cursors, shell copies, faults and counts are
-// cleared, and the process id becomes `processId`. Drives, files, the
+// script, the boxes, dialogs, cursors, shell copies, faults, counts and the
+// error mode are cleared, and the process id becomes `processId`. Drives, files, the
 // registry and the top-level windows stay.
 void restartProcess(uint32_t processId);
 
@@ -332,7 +332,8 @@ void clearPackageResource();
 void setDigestResource(std::vector<uint8_t> bytes);
 void clearDigestResource();
 
-// Whether suppressCriticalErrorBoxes has been called since reset().
+// Whether suppressCriticalErrorBoxes has been called since reset() or
+// restartProcess().
 bool criticalErrorBoxesSuppressed();
 
 }  // namespace hostsim

@@ -282,6 +282,7 @@ void restartProcess(uint32_t processId) {
   w.copyOutcomes.clear();
   w.shellCopies.clear();
   w.broughtToFront.clear();
+  w.criticalErrorBoxesSuppressed = false;  // the error mode belongs to the process
 }
 
 void injectFault(Fault fault, const std::string& pathPart, int count) {
