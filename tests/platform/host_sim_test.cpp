@@ -220,6 +220,16 @@ TEST_F(HostSim, LinksReportThemselvesEvenWhenTheyLeadNowhere) {
   EXPECT_EQ(plat::isReparsePoint("C:\\FOLDER-LINK"), 1);
   EXPECT_EQ(plat::getFileAttributes("C:\\folder-link\\file.txt"), 0x80u);
   EXPECT_EQ(readWhole("C:\\folder-link\\file.txt"), "outside");
+
+  // A folder search lists each link with the same attributes.
+  plat::FolderSearch search = nullptr;
+  ASSERT_EQ(plat::openFolderSearch("C:\\", &search), 1);
+  int listed = 0;
+  for (plat::FolderEntry entry; plat::nextFolderEntry(search, &entry); ++listed) {
+    EXPECT_EQ(entry.attributes, plat::getFileAttributes((std::string("C:\\") + entry.name).c_str())) << entry.name;
+  }
+  plat::closeFolderSearch(search);
+  EXPECT_EQ(listed, 3);
 }
 
 // ---- faults ---------------------------------------------------------------------------
