@@ -125,8 +125,7 @@ bool takeFault(Fault fault, std::string_view windowsPath) {
 bool refuseChange() {
   World& w = world();
   ++w.changeCount;
-  if (w.killChangeAt != 0 && w.changeCount >= w.killChangeAt) return true;
-  return w.changeCount == w.failChangeAt;
+  return hostsim::isKilled() || w.changeCount == w.failChangeAt;
 }
 
 static bool isDoubleByteLead(const std::string_view text, size_t at) {
