@@ -189,7 +189,6 @@ void answerEveryMessageBox(int answer);
 // moves it on.
 inline constexpr uint32_t kStartTickCount = 1000000;
 void setTickCount(uint32_t now);
-uint32_t tickCount();
 void advanceClock(uint32_t milliseconds);
 void setDoubleClickTime(uint32_t milliseconds);  // default 500
 // How long each writeFileBytes takes (default 0): a slow disk, so that an
@@ -330,7 +329,6 @@ void clearPackageResource();
 // The digest record findDigestResource answers with; none by default (the
 // program has no digest). An empty vector is a digest resource of size 0.
 void setDigestResource(std::vector<uint8_t> bytes);
-void clearDigestResource();
 
 // Whether suppressCriticalErrorBoxes has been called since reset() or
 // restartProcess().
