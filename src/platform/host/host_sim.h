@@ -101,12 +101,14 @@ void setProcessId(uint32_t id);                         // default 4242
 enum class Fault { Create, Write, ShortWrite, SetTime, Rename, Open, Read, Remove, MakeDirectory };
 // The next `count` operations of that kind whose path contains pathPart
 // (without regard to case; empty: any path) fail; a negative count: every
-// one until reset. Create: createFileForWrite/createNewFileForWrite and each
-// file the shell copy writes. Write: writeFileBytes fails writing nothing.
-// ShortWrite: writeFileBytes writes half (rounded down) and reports success
-// with that count. SetTime: setFileTimes. Rename: replaceFileWith. Open:
-// openFileForRead. Read: readFileBytes. Remove: removeFile. MakeDirectory:
-// makeDirectory. Handle operations match the path the file was opened with.
+// one until reset. Create: createFileForWrite, the two create-new calls and
+// each file the shell copy writes. Write: writeFileBytes fails writing
+// nothing. ShortWrite: writeFileBytes writes half (rounded down) and reports
+// success with that count. SetTime: setFileTimes, setFileTimesByPath and
+// setFileTimeSetByPath. Rename: replaceFileWith and moveFile (either name
+// matches). Open: openFileForRead. Read: readFileBytes. Remove: removeFile
+// and removeFolder. MakeDirectory: makeDirectory. Handle operations match
+// the path the file was opened with.
 void injectFault(Fault fault, const std::string& pathPart = "", int count = 1);
 
 // ---- operation sweeps ------------------------------------------------------------
