@@ -96,15 +96,10 @@ bool isLinkHandle(HANDLE handle, const char* path) {
 }
 
 // Whether the last character is '\' or '/' (a double-byte character ending
-// in byte 0x5C is none).
+// in byte 0x5C is none): the last component is then empty.
 bool endsInSeparator(const char* path) {
-  bool separator = false;
-  for (size_t at = 0; path[at] != '\0';) {
-    const bool lead = isLeadByte(static_cast<uint8_t>(path[at])) && path[at + 1] != '\0';
-    separator = !lead && (path[at] == '\\' || path[at] == '/');
-    at += lead ? 2 : 1;
-  }
-  return separator;
+  const size_t component = lastComponentAt(path);
+  return component != 0 && path[component] == '\0';
 }
 
 }  // namespace
