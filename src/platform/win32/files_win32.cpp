@@ -256,15 +256,11 @@ int openFolderSearch(const char* folder, FolderSearch* search) {
   auto* made = new (std::nothrow) FolderSearchTag;
   if (made == nullptr) return 0;
   made->handle = FindFirstFileA(pattern, &made->pending);
-  if (made->handle == INVALID_HANDLE_VALUE) {
-    const DWORD error = GetLastError();
+  made->hasPending = made->handle != INVALID_HANDLE_VALUE;
+  // No entry at all (a drive's empty root) is an empty search, not a failure.
+  if (!made->hasPending && GetLastError() != ERROR_FILE_NOT_FOUND) {
     delete made;
-    // No entry at all (a drive's empty root): an empty search, not a failure.
-    if (error != ERROR_FILE_NOT_FOUND) return 0;
-    made = new (std::nothrow) FolderSearchTag;
-    if (made == nullptr) return 0;
-  } else {
-    made->hasPending = true;
+    return 0;
   }
   *search = made;
   return 1;
