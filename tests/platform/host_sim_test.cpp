@@ -1,7 +1,8 @@
 // The simulated Windows' own features, which the seam's contract cannot
-// show: drive mapping and path rules, discs, faults, free-space control, the
-// registry, window search, the scripted user and the recorded dialog, and
-// the shell copy.
+// show: drive mapping and path rules, discs, links, faults, operation sweeps
+// and process restarts, free-space control, the registry, window search, the
+// scripted user, the recorded dialog with its keyboard, focus and input
+// times, and the shell copy.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -232,6 +233,37 @@ TEST_F(HostSim, LinksReportThemselvesEvenWhenTheyLeadNowhere) {
   EXPECT_EQ(listed, 3);
 }
 
+TEST_F(HostSim, ANameTakenAgainSoonTakesBackItsCreationTime) {
+  const plat::FileTime old = 127000000000000000ULL;
+  const plat::FileTime fresh = 128000000000000000ULL;
+  for (const std::string removal : {"delete", "move away", "replace"}) {
+    SCOPED_TRACE(removal);
+    hostsim::reset();
+    hostsim::mapDrive('C');
+    ASSERT_TRUE(writeWhole("C:\\a.txt", "old"));
+    ASSERT_EQ(plat::setFileTimesByPath("C:\\a.txt", old), 1);
+    ASSERT_TRUE(writeWhole("C:\\new.tmp", "new"));
+    ASSERT_EQ(plat::setFileTimesByPath("C:\\new.tmp", fresh), 1);
+    if (removal == "delete") {
+      ASSERT_EQ(plat::removeFile("C:\\a.txt"), 1);
+      ASSERT_EQ(plat::moveFile("C:\\new.tmp", "C:\\A.TXT"), 1);
+    } else if (removal == "move away") {
+      ASSERT_EQ(plat::moveFile("C:\\a.txt", "C:\\aside.bak"), 1);
+      ASSERT_EQ(plat::moveFile("C:\\new.tmp", "C:\\a.txt"), 1);
+      EXPECT_EQ(hostsim::fileTimes("C:\\aside.bak").creation, old) << "a new name keeps its own";
+    } else {
+      ASSERT_EQ(plat::replaceFileWith("C:\\new.tmp", "C:\\a.txt"), 1);
+    }
+    const hostsim::FileTimes times = hostsim::fileTimes("C:\\a.txt");
+    EXPECT_EQ(times.creation, old);
+    EXPECT_EQ(times.lastWrite, fresh);
+  }
+  // A file created under the name takes it too.
+  ASSERT_EQ(plat::removeFile("C:\\a.txt"), 1);
+  ASSERT_TRUE(writeWhole("C:\\a.txt", "again"));
+  EXPECT_EQ(hostsim::fileTimes("C:\\a.txt").creation, old);
+}
+
 // ---- faults ---------------------------------------------------------------------------
 
 TEST_F(HostSim, EachFaultFailsItsOperationOnceForMatchingPaths) {
@@ -300,13 +332,10 @@ TEST_F(HostSim, FaultWithNegativeCountStaysArmed) {
   EXPECT_TRUE(writeWhole("C:\\a.txt", "a"));
 }
 
-// ---- volumes --------------------------------------------------------------------------
-
 // ---- operation sweeps --------------------------------------------------------------
 
 TEST_F(HostSim, EveryChangingOperationIsCountedAndTheChosenOneFails) {
-  plat::File reader = nullptr;
-  // Each changing call of the seam, with whether it failed when it was the k-th.
+  // Each changing call of the seam, with whether it succeeded.
   const std::vector<std::pair<const char*, std::function<bool()>>> changes = {
       {"create", [] { plat::File f = plat::createNewFileForWrite("C:\\a.txt"); plat::closeFile(f); return f != nullptr; }},
       {"write", [] { return writeWhole("C:\\a.txt", "abc"); }},
@@ -320,18 +349,18 @@ TEST_F(HostSim, EveryChangingOperationIsCountedAndTheChosenOneFails) {
       {"delete", [] { return plat::removeFile("C:\\b.txt") == 1; }},
   };
   // Unfaulted, the calls count up; reads and queries do not count.
-  uint64_t total = 0;
   for (const auto& [what, call] : changes) {
     EXPECT_TRUE(call()) << what;
   }
-  total = hostsim::fileChangeCount();
+  const uint64_t total = hostsim::fileChangeCount();
   EXPECT_EQ(total, 14u);
-  reader = plat::openFileForRead("C:\\missing.txt");
+  const plat::File reader = plat::openFileForRead("C:\\missing.txt");
   EXPECT_EQ(plat::getFileAttributes("C:\\dir"), plat::kInvalidAttributes);
   EXPECT_EQ(hostsim::fileChangeCount(), total);
   EXPECT_EQ(reader, nullptr);
 
-  // The k-th fails once: the calls before and after it succeed.
+  // The k-th fails, as a single failure: some call reports it, and the
+  // process is not taken for killed.
   for (uint64_t k = 1; k <= total; ++k) {
     SCOPED_TRACE(k);
     hostsim::reset();
@@ -377,36 +406,7 @@ TEST_F(HostSim, ANewProcessKeepsTheDiskAndLosesWhatTheOldOneHeld) {
   EXPECT_EQ(plat::removeFile("C:\\held.txt"), 1) << "released with its process";
 }
 
-TEST_F(HostSim, ANameTakenAgainSoonTakesBackItsCreationTime) {
-  const plat::FileTime old = 127000000000000000ULL;
-  const plat::FileTime fresh = 128000000000000000ULL;
-  for (const std::string removal : {"delete", "move away", "replace"}) {
-    SCOPED_TRACE(removal);
-    hostsim::reset();
-    hostsim::mapDrive('C');
-    ASSERT_TRUE(writeWhole("C:\\a.txt", "old"));
-    ASSERT_EQ(plat::setFileTimesByPath("C:\\a.txt", old), 1);
-    ASSERT_TRUE(writeWhole("C:\\new.tmp", "new"));
-    ASSERT_EQ(plat::setFileTimesByPath("C:\\new.tmp", fresh), 1);
-    if (removal == "delete") {
-      ASSERT_EQ(plat::removeFile("C:\\a.txt"), 1);
-      ASSERT_EQ(plat::moveFile("C:\\new.tmp", "C:\\A.TXT"), 1);
-    } else if (removal == "move away") {
-      ASSERT_EQ(plat::moveFile("C:\\a.txt", "C:\\aside.bak"), 1);
-      ASSERT_EQ(plat::moveFile("C:\\new.tmp", "C:\\a.txt"), 1);
-      EXPECT_EQ(hostsim::fileTimes("C:\\aside.bak").creation, old) << "a new name keeps its own";
-    } else {
-      ASSERT_EQ(plat::replaceFileWith("C:\\new.tmp", "C:\\a.txt"), 1);
-    }
-    const hostsim::FileTimes times = hostsim::fileTimes("C:\\a.txt");
-    EXPECT_EQ(times.creation, old);
-    EXPECT_EQ(times.lastWrite, fresh);
-  }
-  // A file created under the name takes it too.
-  ASSERT_EQ(plat::removeFile("C:\\a.txt"), 1);
-  ASSERT_TRUE(writeWhole("C:\\a.txt", "again"));
-  EXPECT_EQ(hostsim::fileTimes("C:\\a.txt").creation, old);
-}
+// ---- volumes --------------------------------------------------------------------------
 
 TEST_F(HostSim, FreeSpaceIsWhatTheTestSets) {
   plat::FreeSpaceQuery query = plat::queryDiskFreeSpaceEx("C:");
@@ -581,7 +581,6 @@ TEST_F(HostSim, AStandingAnswerTakesTheBoxesTheScriptHasNoAnswerFor) {
   hostsim::answerEveryMessageBox(0);
   EXPECT_EQ(plat::showMessageBox(nullptr, "fourth", "UPDATE", plat::kMbOk), plat::kIdCancel);
   EXPECT_EQ(hostsim::scriptErrors().size(), 1u);
-  hostsim::reset();
 }
 
 TEST_F(HostSim, UnexpectedMessageBoxIsAnErrorAndLeavesTheStep) {
