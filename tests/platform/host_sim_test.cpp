@@ -56,12 +56,6 @@ std::string readHost(const std::string& hostPath) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::vector<std::string> entriesOf(const std::string& hostFolder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(hostFolder)) names.push_back(entry.path().filename().string());
-  return names;
-}
-
 // ---- paths --------------------------------------------------------------------------
 
 TEST_F(HostSim, WindowsPathsLandInTheDriveFolder) {
@@ -87,7 +81,7 @@ TEST_F(HostSim, PathsThatNameNoReachableFileFail) {
     EXPECT_EQ(plat::createFileForWrite(path), nullptr) << path;
     EXPECT_EQ(hostsim::hostPath(path), "") << path;
   }
-  EXPECT_TRUE(entriesOf(driveC).empty());
+  EXPECT_TRUE(hostfix::hostFolderContents(driveC).empty());
   EXPECT_EQ(plat::getDriveType("E:"), 1u);
   EXPECT_EQ(plat::getDriveType("C:"), hostsim::kDriveFixed);
 }
@@ -97,8 +91,8 @@ TEST_F(HostSim, TrailBytesAreNeverSeparatorsNorFolded) {
   // what would be the case bit of an ASCII letter.
   ASSERT_EQ(plat::makeDirectory("C:\\表示"), 1);
   ASSERT_TRUE(writeWhole("C:\\表示\\ア.txt", "a"));
-  EXPECT_EQ(entriesOf(driveC), std::vector<std::string>{"表示"});
-  EXPECT_EQ(entriesOf(driveC + "/表示"), std::vector<std::string>{"ア.txt"});
+  EXPECT_EQ(hostfix::hostFolderContents(driveC), std::vector<std::string>{"表示"});
+  EXPECT_EQ(hostfix::hostFolderContents(driveC + "/表示"), std::vector<std::string>{"ア.txt"});
   EXPECT_EQ(plat::getFileAttributes("C:\\表示\\ヂ.txt"), plat::kInvalidAttributes);
   EXPECT_EQ(readWhole("C:\\表示\\ア.TXT"), "a");
 }
@@ -211,9 +205,9 @@ TEST_F(HostSim, HandleMisuseAndLeaksAreRecorded) {
 TEST_F(HostSim, LinksReportThemselvesEvenWhenTheyLeadNowhere) {
   const std::string outside = hostsim::newHostFolder();
   hostfix::writeHostFile(outside + "/file.txt", "outside");
-  fs::create_symlink(outside, driveC + "/folder-link");
-  fs::create_symlink(outside + "/file.txt", driveC + "/file-link");
-  fs::create_symlink(outside + "/missing.txt", driveC + "/nowhere-link");
+  hostfix::plantLink("C:\\folder-link", outside);
+  hostfix::plantLink("C:\\file-link", outside + "/file.txt");
+  hostfix::plantLink("C:\\nowhere-link", outside + "/missing.txt");
   EXPECT_EQ(plat::getFileAttributes("C:\\folder-link"), plat::kAttrReparsePoint | plat::kAttrDirectory);
   EXPECT_EQ(plat::getFileAttributes("C:\\file-link"), plat::kAttrReparsePoint | 0x20u);
   EXPECT_EQ(plat::getFileAttributes("C:\\nowhere-link"), plat::kAttrReparsePoint | 0x20u);
