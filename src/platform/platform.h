@@ -100,7 +100,8 @@ struct FileTimeSet {
 // sharing). 1 on success.
 int getFileTimesByPath(const char* path, FileTimeSet* times);
 // SetFileTime of each of the three times, through a handle opened for
-// FILE_WRITE_ATTRIBUTES only. 1 on success.
+// FILE_WRITE_ATTRIBUTES only; a time of 0 leaves that one as it is. 1 on
+// success.
 int setFileTimeSetByPath(const char* path, const FileTimeSet& times);
 // MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH):
 // replaces `to` in one step, on the disk when the call returns.

@@ -1,7 +1,8 @@
 // The simulated Windows' own features, which the seam's contract cannot
-// show: drive mapping and path rules, discs, faults, free-space control, the
-// registry, window search, the scripted user and the recorded dialog, and
-// the shell copy.
+// show: drive mapping and path rules, discs, links, faults, operation sweeps
+// and process restarts, free-space control, the registry, window search, the
+// scripted user, the recorded dialog with its keyboard, focus and input
+// times, and the shell copy.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -55,12 +56,6 @@ std::string readHost(const std::string& hostPath) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::vector<std::string> entriesOf(const std::string& hostFolder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(hostFolder)) names.push_back(entry.path().filename().string());
-  return names;
-}
-
 // ---- paths --------------------------------------------------------------------------
 
 TEST_F(HostSim, WindowsPathsLandInTheDriveFolder) {
@@ -86,7 +81,7 @@ TEST_F(HostSim, PathsThatNameNoReachableFileFail) {
     EXPECT_EQ(plat::createFileForWrite(path), nullptr) << path;
     EXPECT_EQ(hostsim::hostPath(path), "") << path;
   }
-  EXPECT_TRUE(entriesOf(driveC).empty());
+  EXPECT_TRUE(hostfix::hostFolderContents(driveC).empty());
   EXPECT_EQ(plat::getDriveType("E:"), 1u);
   EXPECT_EQ(plat::getDriveType("C:"), hostsim::kDriveFixed);
 }
@@ -96,8 +91,8 @@ TEST_F(HostSim, TrailBytesAreNeverSeparatorsNorFolded) {
   // what would be the case bit of an ASCII letter.
   ASSERT_EQ(plat::makeDirectory("C:\\表示"), 1);
   ASSERT_TRUE(writeWhole("C:\\表示\\ア.txt", "a"));
-  EXPECT_EQ(entriesOf(driveC), std::vector<std::string>{"表示"});
-  EXPECT_EQ(entriesOf(driveC + "/表示"), std::vector<std::string>{"ア.txt"});
+  EXPECT_EQ(hostfix::hostFolderContents(driveC), std::vector<std::string>{"表示"});
+  EXPECT_EQ(hostfix::hostFolderContents(driveC + "/表示"), std::vector<std::string>{"ア.txt"});
   EXPECT_EQ(plat::getFileAttributes("C:\\表示\\ヂ.txt"), plat::kInvalidAttributes);
   EXPECT_EQ(readWhole("C:\\表示\\ア.TXT"), "a");
 }
@@ -210,9 +205,9 @@ TEST_F(HostSim, HandleMisuseAndLeaksAreRecorded) {
 TEST_F(HostSim, LinksReportThemselvesEvenWhenTheyLeadNowhere) {
   const std::string outside = hostsim::newHostFolder();
   hostfix::writeHostFile(outside + "/file.txt", "outside");
-  fs::create_symlink(outside, driveC + "/folder-link");
-  fs::create_symlink(outside + "/file.txt", driveC + "/file-link");
-  fs::create_symlink(outside + "/missing.txt", driveC + "/nowhere-link");
+  hostfix::plantLink("C:\\folder-link", outside);
+  hostfix::plantLink("C:\\file-link", outside + "/file.txt");
+  hostfix::plantLink("C:\\nowhere-link", outside + "/missing.txt");
   EXPECT_EQ(plat::getFileAttributes("C:\\folder-link"), plat::kAttrReparsePoint | plat::kAttrDirectory);
   EXPECT_EQ(plat::getFileAttributes("C:\\file-link"), plat::kAttrReparsePoint | 0x20u);
   EXPECT_EQ(plat::getFileAttributes("C:\\nowhere-link"), plat::kAttrReparsePoint | 0x20u);
@@ -220,6 +215,47 @@ TEST_F(HostSim, LinksReportThemselvesEvenWhenTheyLeadNowhere) {
   EXPECT_EQ(plat::isReparsePoint("C:\\FOLDER-LINK"), 1);
   EXPECT_EQ(plat::getFileAttributes("C:\\folder-link\\file.txt"), 0x80u);
   EXPECT_EQ(readWhole("C:\\folder-link\\file.txt"), "outside");
+
+  // A folder search lists each link with the same attributes.
+  plat::FolderSearch search = nullptr;
+  ASSERT_EQ(plat::openFolderSearch("C:\\", &search), 1);
+  int listed = 0;
+  for (plat::FolderEntry entry; plat::nextFolderEntry(search, &entry); ++listed) {
+    EXPECT_EQ(entry.attributes, plat::getFileAttributes((std::string("C:\\") + entry.name).c_str())) << entry.name;
+  }
+  plat::closeFolderSearch(search);
+  EXPECT_EQ(listed, 3);
+}
+
+TEST_F(HostSim, ANameTakenAgainSoonTakesBackItsCreationTime) {
+  const plat::FileTime old = 127000000000000000ULL;
+  const plat::FileTime fresh = 128000000000000000ULL;
+  for (const std::string removal : {"delete", "move away", "replace"}) {
+    SCOPED_TRACE(removal);
+    hostsim::reset();
+    hostsim::mapDrive('C');
+    ASSERT_TRUE(writeWhole("C:\\a.txt", "old"));
+    ASSERT_EQ(plat::setFileTimesByPath("C:\\a.txt", old), 1);
+    ASSERT_TRUE(writeWhole("C:\\new.tmp", "new"));
+    ASSERT_EQ(plat::setFileTimesByPath("C:\\new.tmp", fresh), 1);
+    if (removal == "delete") {
+      ASSERT_EQ(plat::removeFile("C:\\a.txt"), 1);
+      ASSERT_EQ(plat::moveFile("C:\\new.tmp", "C:\\A.TXT"), 1);
+    } else if (removal == "move away") {
+      ASSERT_EQ(plat::moveFile("C:\\a.txt", "C:\\aside.bak"), 1);
+      ASSERT_EQ(plat::moveFile("C:\\new.tmp", "C:\\a.txt"), 1);
+      EXPECT_EQ(hostsim::fileTimes("C:\\aside.bak").creation, old) << "a new name keeps its own";
+    } else {
+      ASSERT_EQ(plat::replaceFileWith("C:\\new.tmp", "C:\\a.txt"), 1);
+    }
+    const hostsim::FileTimes times = hostsim::fileTimes("C:\\a.txt");
+    EXPECT_EQ(times.creation, old);
+    EXPECT_EQ(times.lastWrite, fresh);
+  }
+  // A file created under the name takes it too.
+  ASSERT_EQ(plat::removeFile("C:\\a.txt"), 1);
+  ASSERT_TRUE(writeWhole("C:\\a.txt", "again"));
+  EXPECT_EQ(hostsim::fileTimes("C:\\a.txt").creation, old);
 }
 
 // ---- faults ---------------------------------------------------------------------------
@@ -290,13 +326,10 @@ TEST_F(HostSim, FaultWithNegativeCountStaysArmed) {
   EXPECT_TRUE(writeWhole("C:\\a.txt", "a"));
 }
 
-// ---- volumes --------------------------------------------------------------------------
-
 // ---- operation sweeps --------------------------------------------------------------
 
 TEST_F(HostSim, EveryChangingOperationIsCountedAndTheChosenOneFails) {
-  plat::File reader = nullptr;
-  // Each changing call of the seam, with whether it failed when it was the k-th.
+  // Each changing call of the seam, with whether it succeeded.
   const std::vector<std::pair<const char*, std::function<bool()>>> changes = {
       {"create", [] { plat::File f = plat::createNewFileForWrite("C:\\a.txt"); plat::closeFile(f); return f != nullptr; }},
       {"write", [] { return writeWhole("C:\\a.txt", "abc"); }},
@@ -310,18 +343,18 @@ TEST_F(HostSim, EveryChangingOperationIsCountedAndTheChosenOneFails) {
       {"delete", [] { return plat::removeFile("C:\\b.txt") == 1; }},
   };
   // Unfaulted, the calls count up; reads and queries do not count.
-  uint64_t total = 0;
   for (const auto& [what, call] : changes) {
     EXPECT_TRUE(call()) << what;
   }
-  total = hostsim::fileChangeCount();
+  const uint64_t total = hostsim::fileChangeCount();
   EXPECT_EQ(total, 14u);
-  reader = plat::openFileForRead("C:\\missing.txt");
+  const plat::File reader = plat::openFileForRead("C:\\missing.txt");
   EXPECT_EQ(plat::getFileAttributes("C:\\dir"), plat::kInvalidAttributes);
   EXPECT_EQ(hostsim::fileChangeCount(), total);
   EXPECT_EQ(reader, nullptr);
 
-  // The k-th fails once: the calls before and after it succeed.
+  // The k-th fails, as a single failure: some call reports it, and the
+  // process is not taken for killed.
   for (uint64_t k = 1; k <= total; ++k) {
     SCOPED_TRACE(k);
     hostsim::reset();
@@ -353,9 +386,11 @@ TEST_F(HostSim, ANewProcessKeepsTheDiskAndLosesWhatTheOldOneHeld) {
   ASSERT_NE(held, nullptr);
   hostsim::killAtFileChange(1);
   hostsim::answerMessageBox(plat::kIdOk);
+  plat::suppressCriticalErrorBoxes();
   EXPECT_EQ(plat::removeFile("C:\\held.txt"), 0);
 
   hostsim::restartProcess(77);
+  EXPECT_FALSE(hostsim::criticalErrorBoxesSuppressed()) << "the error mode is the old process's own";
   EXPECT_EQ(hostsim::openFileCount(), 0);
   EXPECT_EQ(plat::getProcessId(), 77u);
   EXPECT_FALSE(hostsim::isKilled());
@@ -365,36 +400,7 @@ TEST_F(HostSim, ANewProcessKeepsTheDiskAndLosesWhatTheOldOneHeld) {
   EXPECT_EQ(plat::removeFile("C:\\held.txt"), 1) << "released with its process";
 }
 
-TEST_F(HostSim, ANameTakenAgainSoonTakesBackItsCreationTime) {
-  const plat::FileTime old = 127000000000000000ULL;
-  const plat::FileTime fresh = 128000000000000000ULL;
-  for (const std::string removal : {"delete", "move away", "replace"}) {
-    SCOPED_TRACE(removal);
-    hostsim::reset();
-    hostsim::mapDrive('C');
-    ASSERT_TRUE(writeWhole("C:\\a.txt", "old"));
-    ASSERT_EQ(plat::setFileTimesByPath("C:\\a.txt", old), 1);
-    ASSERT_TRUE(writeWhole("C:\\new.tmp", "new"));
-    ASSERT_EQ(plat::setFileTimesByPath("C:\\new.tmp", fresh), 1);
-    if (removal == "delete") {
-      ASSERT_EQ(plat::removeFile("C:\\a.txt"), 1);
-      ASSERT_EQ(plat::moveFile("C:\\new.tmp", "C:\\A.TXT"), 1);
-    } else if (removal == "move away") {
-      ASSERT_EQ(plat::moveFile("C:\\a.txt", "C:\\aside.bak"), 1);
-      ASSERT_EQ(plat::moveFile("C:\\new.tmp", "C:\\a.txt"), 1);
-      EXPECT_EQ(hostsim::fileTimes("C:\\aside.bak").creation, old) << "a new name keeps its own";
-    } else {
-      ASSERT_EQ(plat::replaceFileWith("C:\\new.tmp", "C:\\a.txt"), 1);
-    }
-    const hostsim::FileTimes times = hostsim::fileTimes("C:\\a.txt");
-    EXPECT_EQ(times.creation, old);
-    EXPECT_EQ(times.lastWrite, fresh);
-  }
-  // A file created under the name takes it too.
-  ASSERT_EQ(plat::removeFile("C:\\a.txt"), 1);
-  ASSERT_TRUE(writeWhole("C:\\a.txt", "again"));
-  EXPECT_EQ(hostsim::fileTimes("C:\\a.txt").creation, old);
-}
+// ---- volumes --------------------------------------------------------------------------
 
 TEST_F(HostSim, FreeSpaceIsWhatTheTestSets) {
   plat::FreeSpaceQuery query = plat::queryDiskFreeSpaceEx("C:");
@@ -569,7 +575,6 @@ TEST_F(HostSim, AStandingAnswerTakesTheBoxesTheScriptHasNoAnswerFor) {
   hostsim::answerEveryMessageBox(0);
   EXPECT_EQ(plat::showMessageBox(nullptr, "fourth", "UPDATE", plat::kMbOk), plat::kIdCancel);
   EXPECT_EQ(hostsim::scriptErrors().size(), 1u);
-  hostsim::reset();
 }
 
 TEST_F(HostSim, UnexpectedMessageBoxIsAnErrorAndLeavesTheStep) {

@@ -94,6 +94,13 @@ TEST_F(TimeContract, TimesByPathAreReadAndSetEachOnItsOwn) {
   EXPECT_EQ(read.lastWrite, write);
   EXPECT_EQ(readLastWrite(path("a.bin")), write);
 
+  // A zero time leaves that one as it is.
+  const plat::FileTime laterWrite = write + 1000;
+  ASSERT_EQ(plat::setFileTimeSetByPath(path("a.bin").c_str(), plat::FileTimeSet{0, 0, laterWrite}), 1);
+  ASSERT_EQ(plat::getFileTimesByPath(path("a.bin").c_str(), &read), 1);
+  EXPECT_EQ(read.lastAccess, access);
+  EXPECT_EQ(read.lastWrite, laterWrite);
+
   EXPECT_EQ(plat::getFileTimesByPath(path("missing.bin").c_str(), &read), 0);
   EXPECT_EQ(plat::setFileTimeSetByPath(path("missing.bin").c_str(), times), 0);
 }

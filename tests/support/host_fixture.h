@@ -52,8 +52,7 @@ bool isReadOnly(const std::string& windowsPath);
 // hostsim::newHostFolder()): the simulation's junction or symbolic link.
 // Missing folders above the link are made.
 void plantLink(const std::string& windowsPath, const std::string& hostTarget);
-// The names in a host folder, sorted ("" entries never); none when it is
-// missing.
+// The names in a host folder, sorted; none when it is missing.
 std::vector<std::string> hostFolderContents(const std::string& hostFolder);
 
 // Expects that the scripted user saw no unexpected prompt, every scripted

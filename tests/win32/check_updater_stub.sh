@@ -2,10 +2,11 @@
 # The stub that publishers get from the Release build, and what pkgtool
 # embed makes of it (no Wine needed):
 #   check_updater_stub.sh OBJDUMP WINDRES UPDATER.EXE PKGTOOL ICON STRIPPED
-# The stub has no symbol table when STRIPPED is 1 (a Release build). Embedded by the host pkgtool with a package
-# and an icon, the output is read by objdump -p without a complaint, and the
-# resource compiler lists its version information, its icon group and every
-# resource the stub had. Exit 77 (skipped) without the host pkgtool.
+# The stub has no symbol table when STRIPPED is 1 (a Release build).
+# Embedded by the host pkgtool with a package and an icon, the output is read
+# by objdump -p without a complaint, and the resource compiler lists its
+# version information, its icon group and every resource the stub had.
+# Exit 77 (skipped) without the host pkgtool.
 set -u
 objdump=$1 windres=$2 stub=$3 pkgtool=$4 icon=$5 stripped=$6
 if [[ ! -x $pkgtool ]]; then

@@ -13,8 +13,6 @@ void setTickCount(uint32_t now) {
   w.lastInputTime = now;
 }
 
-uint32_t tickCount() { return world().tickCount; }
-
 void advanceClock(uint32_t milliseconds) { world().tickCount += milliseconds; }
 
 void setDoubleClickTime(uint32_t milliseconds) { world().doubleClickTime = milliseconds; }

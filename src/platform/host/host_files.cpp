@@ -103,6 +103,25 @@ bool applyTimesAt(const std::string& host, const struct stat& info, plat::FileTi
   return true;
 }
 
+// The attributes of a link as getFileAttributes and a folder search report
+// them, even when it leads nowhere: the folder bit when it leads to a
+// folder, else the archive bit.
+uint32_t linkAttributes(const std::string& host) {
+  struct stat info;
+  const bool folder = statPath(host, &info) && S_ISDIR(info.st_mode);
+  return plat::kAttrReparsePoint | (folder ? plat::kAttrDirectory : kAttrArchive);
+}
+
+// The attribute bits of a file or folder (no link) as getFileAttributes
+// reports them.
+uint32_t attributesOf(const struct stat& info) {
+  const bool readOnly = isReadOnlyMode(info.st_mode);
+  if (S_ISDIR(info.st_mode)) return plat::kAttrDirectory | (readOnly ? plat::kAttrReadOnly : 0);
+  const uint32_t attributes =
+      (readOnly ? plat::kAttrReadOnly : 0) | ((info.st_mode & kArchiveBit) ? kAttrArchive : 0u);
+  return attributes ? attributes : plat::kAttrNormal;
+}
+
 }  // namespace
 
 bool statPath(const std::string& host, struct stat* info) { return ::stat(host.c_str(), info) == 0; }
@@ -181,14 +200,6 @@ void applyTunnelledName(const std::string& host, const FileId& arrived) {
   w.tunnelledNames.erase(found);
 }
 
-uint32_t attributesOf(const struct stat& info) {
-  const bool readOnly = isReadOnlyMode(info.st_mode);
-  if (S_ISDIR(info.st_mode)) return plat::kAttrDirectory | (readOnly ? plat::kAttrReadOnly : 0);
-  const uint32_t attributes =
-      (readOnly ? plat::kAttrReadOnly : 0) | ((info.st_mode & kArchiveBit) ? kAttrArchive : 0u);
-  return attributes ? attributes : plat::kAttrNormal;
-}
-
 }  // namespace hostsim::detail
 
 namespace plat {
@@ -199,11 +210,7 @@ using hostsim::Fault;
 uint32_t getFileAttributes(const char* path) {
   const ResolvedPath resolved = resolvePath(path);
   struct stat info;
-  if (resolved.ok && isLinkPath(resolved.host)) {
-    // A link reports its own attributes, even when it leads nowhere.
-    const bool folder = statPath(resolved.host, &info) && S_ISDIR(info.st_mode);
-    return kAttrReparsePoint | (folder ? kAttrDirectory : kAttrArchive);
-  }
+  if (resolved.ok && isLinkPath(resolved.host)) return linkAttributes(resolved.host);
   if (!resolved.ok || !statPath(resolved.host, &info)) return kInvalidAttributes;
   if (!S_ISDIR(info.st_mode) && resolved.trailingSeparator) return kInvalidAttributes;
   return attributesOf(info);
@@ -457,12 +464,10 @@ int openFolderSearch(const char* folder, FolderSearch* search) {
     const std::string entryHost = resolved.host + "/" + name;
     const bool link = isLinkPath(entryHost);
     struct stat entryInfo;
-    const bool exists = statPath(entryHost, &entryInfo);
-    if (!exists && !link) continue;
+    if (!link && !statPath(entryHost, &entryInfo)) continue;
     FolderEntry found{};
     std::memcpy(found.name, name.c_str(), name.size() + 1);
-    found.attributes = !link ? attributesOf(entryInfo)
-                             : kAttrReparsePoint | (exists && S_ISDIR(entryInfo.st_mode) ? kAttrDirectory : kAttrArchive);
+    found.attributes = link ? linkAttributes(entryHost) : attributesOf(entryInfo);
     made->entries.push_back(found);
   }
   ::closedir(dir);

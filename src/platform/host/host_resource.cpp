@@ -12,8 +12,6 @@ bool criticalErrorBoxesSuppressed() { return detail::world().criticalErrorBoxesS
 
 void setDigestResource(std::vector<uint8_t> bytes) { detail::world().digestResource = std::move(bytes); }
 
-void clearDigestResource() { detail::world().digestResource.reset(); }
-
 }  // namespace hostsim
 
 namespace plat {

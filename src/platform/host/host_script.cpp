@@ -8,6 +8,15 @@ namespace {
 
 void pushStep(ScriptStep step) { world().script.push_back(std::move(step)); }
 
+// A dialog input made at the time `when` gives.
+void pushTimedStep(StepKind kind, uintptr_t wParam, When when) {
+  ScriptStep step;
+  step.kind = kind;
+  step.wParam = wParam;
+  step.when = when;
+  pushStep(std::move(step));
+}
+
 // A message box owned by a window that does not exist fails on Windows
 // without showing anything.
 bool isLiveWindow(plat::Window window) {
@@ -40,38 +49,16 @@ void answerMessageBox(int answer, std::function<void()> whileShown) {
   pushStep(std::move(step));
 }
 
-void pressButton(int id, When when) {
-  ScriptStep step;
-  step.kind = StepKind::Press;
-  step.wParam = static_cast<uintptr_t>(id);
-  step.when = when;
-  pushStep(std::move(step));
-}
+void pressButton(int id, When when) { pushTimedStep(StepKind::Press, static_cast<uintptr_t>(id), when); }
 
 void doubleClickButton(int id) {
   pressButton(id);
-  ScriptStep step;
-  step.kind = StepKind::SecondClick;
-  step.wParam = static_cast<uintptr_t>(id);
-  step.when = rightAfter(kDoubleClickGap);
-  pushStep(std::move(step));
+  pushTimedStep(StepKind::SecondClick, static_cast<uintptr_t>(id), rightAfter(kDoubleClickGap));
 }
 
-void sendCommand(uintptr_t wParam, When when) {
-  ScriptStep step;
-  step.kind = StepKind::Command;
-  step.wParam = wParam;
-  step.when = when;
-  pushStep(std::move(step));
-}
+void sendCommand(uintptr_t wParam, When when) { pushTimedStep(StepKind::Command, wParam, when); }
 
-void sendCommandUntimed(uintptr_t wParam, When when) {
-  ScriptStep step;
-  step.kind = StepKind::UntimedCommand;
-  step.wParam = wParam;
-  step.when = when;
-  pushStep(std::move(step));
-}
+void sendCommandUntimed(uintptr_t wParam, When when) { pushTimedStep(StepKind::UntimedCommand, wParam, when); }
 
 void pressKey(Key key, When when) {
   ScriptStep step;
@@ -81,12 +68,7 @@ void pressKey(Key key, When when) {
   pushStep(std::move(step));
 }
 
-void clickCloseBox(When when) {
-  ScriptStep step;
-  step.kind = StepKind::Close;
-  step.when = when;
-  pushStep(std::move(step));
-}
+void clickCloseBox(When when) { pushTimedStep(StepKind::Close, 0, when); }
 
 void runStep(std::function<void()> action) {
   ScriptStep step;
@@ -117,10 +99,8 @@ int showMessageBox(Window owner, const char* text, const char* caption, uint32_t
   // MessageBoxA shows "Error" for a null caption.
   const std::string shownCaption = caption ? caption : "Error";
   w.messageBoxes.push_back(hostsim::MessageBoxRecord{shownText, shownCaption, type, owner});
-  if ((w.script.empty() || w.script.front().kind != StepKind::Answer) && w.standingAnswer != 0) {
-    return w.standingAnswer;
-  }
   if (w.script.empty() || w.script.front().kind != StepKind::Answer) {
+    if (w.standingAnswer != 0) return w.standingAnswer;
     recordScriptError("unexpected message box \"" + shownText + "\"" +
                       (w.script.empty() ? std::string(": the script is empty") : std::string(": the next step is no answer")));
     return kIdCancel;

@@ -101,12 +101,14 @@ void setProcessId(uint32_t id);                         // default 4242
 enum class Fault { Create, Write, ShortWrite, SetTime, Rename, Open, Read, Remove, MakeDirectory };
 // The next `count` operations of that kind whose path contains pathPart
 // (without regard to case; empty: any path) fail; a negative count: every
-// one until reset. Create: createFileForWrite/createNewFileForWrite and each
-// file the shell copy writes. Write: writeFileBytes fails writing nothing.
-// ShortWrite: writeFileBytes writes half (rounded down) and reports success
-// with that count. SetTime: setFileTimes. Rename: replaceFileWith. Open:
-// openFileForRead. Read: readFileBytes. Remove: removeFile. MakeDirectory:
-// makeDirectory. Handle operations match the path the file was opened with.
+// one until reset. Create: createFileForWrite, the two create-new calls and
+// each file the shell copy writes. Write: writeFileBytes fails writing
+// nothing. ShortWrite: writeFileBytes writes half (rounded down) and reports
+// success with that count. SetTime: setFileTimes, setFileTimesByPath and
+// setFileTimeSetByPath. Rename: replaceFileWith and moveFile (either name
+// matches). Open: openFileForRead. Read: readFileBytes. Remove: removeFile
+// and removeFolder. MakeDirectory: makeDirectory. Handle operations match
+// the path the file was opened with.
 void injectFault(Fault fault, const std::string& pathPart = "", int count = 1);
 
 // ---- operation sweeps ------------------------------------------------------------
@@ -126,8 +128,8 @@ void killAtFileChange(uint64_t k);
 bool isKilled();
 // The simulated process ends and a new one starts on the same machine: its
 // open files are closed (as the system does for a process that ends), the
-// script, the boxes, dialogs, cursors, shell copies, faults and counts are
-// cleared, and the process id becomes `processId`. Drives, files, the
+// script, the boxes, dialogs, cursors, shell copies, faults, counts and the
+// error mode are cleared, and the process id becomes `processId`. Drives, files, the
 // registry and the top-level windows stay.
 void restartProcess(uint32_t processId);
 
@@ -189,7 +191,6 @@ void answerEveryMessageBox(int answer);
 // moves it on.
 inline constexpr uint32_t kStartTickCount = 1000000;
 void setTickCount(uint32_t now);
-uint32_t tickCount();
 void advanceClock(uint32_t milliseconds);
 void setDoubleClickTime(uint32_t milliseconds);  // default 500
 // How long each writeFileBytes takes (default 0): a slow disk, so that an
@@ -330,9 +331,9 @@ void clearPackageResource();
 // The digest record findDigestResource answers with; none by default (the
 // program has no digest). An empty vector is a digest resource of size 0.
 void setDigestResource(std::vector<uint8_t> bytes);
-void clearDigestResource();
 
-// Whether suppressCriticalErrorBoxes has been called since reset().
+// Whether suppressCriticalErrorBoxes has been called since reset() or
+// restartProcess().
 bool criticalErrorBoxesSuppressed();
 
 }  // namespace hostsim

@@ -53,11 +53,11 @@ using UnitTable = std::array<NarrowedUnit, 0x10000>;
 
 NarrowedUnit unknownUnit() { return {{'?', '\0'}, 1, 0}; }
 
-// Every unit converted once with the C library, then the overrides.
-UnitTable buildUnitTable() {
-  UnitTable table;
-  table.fill(unknownUnit());
+// Every unit that the C library's CP932 table has a form for; the others
+// are left as they are.
+void convertWithLibrary(UnitTable& table) {
   iconv_t converter = iconv_open("CP932", "UTF-16LE");
+  if (converter == reinterpret_cast<iconv_t>(-1)) return;
   for (uint32_t unit = 0; unit < 0x10000; ++unit) {
     if (unit >= 0xD800 && unit <= 0xDFFF) continue;
     char input[2] = {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
@@ -66,7 +66,6 @@ UnitTable buildUnitTable() {
     char* out = output;
     size_t inLeft = sizeof input;
     size_t outLeft = sizeof output;
-    if (converter == reinterpret_cast<iconv_t>(-1)) break;
     iconv(converter, nullptr, nullptr, nullptr, nullptr);
     const size_t done = iconv(converter, &in, &inLeft, &out, &outLeft);
     const size_t length = sizeof output - outLeft;
@@ -76,7 +75,14 @@ UnitTable buildUnitTable() {
     entry.length = static_cast<uint8_t>(length);
     entry.exact = 1;
   }
-  if (converter != reinterpret_cast<iconv_t>(-1)) iconv_close(converter);
+  iconv_close(converter);
+}
+
+// Every unit converted once with the C library, then the overrides.
+UnitTable buildUnitTable() {
+  UnitTable table;
+  table.fill(unknownUnit());
+  convertWithLibrary(table);
   for (const UnitOverride& override : kOverrides) {
     NarrowedUnit& entry = table[override.unit];
     entry.length = static_cast<uint8_t>(std::strlen(override.bytes));

@@ -125,8 +125,7 @@ bool takeFault(Fault fault, std::string_view windowsPath) {
 bool refuseChange() {
   World& w = world();
   ++w.changeCount;
-  if (w.killChangeAt != 0 && w.changeCount >= w.killChangeAt) return true;
-  return w.changeCount == w.failChangeAt;
+  return hostsim::isKilled() || w.changeCount == w.failChangeAt;
 }
 
 static bool isDoubleByteLead(const std::string_view text, size_t at) {
@@ -282,6 +281,7 @@ void restartProcess(uint32_t processId) {
   w.copyOutcomes.clear();
   w.shellCopies.clear();
   w.broughtToFront.clear();
+  w.criticalErrorBoxesSuppressed = false;  // the error mode belongs to the process
 }
 
 void injectFault(Fault fault, const std::string& pathPart, int count) {

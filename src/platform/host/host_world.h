@@ -245,7 +245,5 @@ void closeAllFiles();
 // remembered time when the name went away less than 15 seconds ago.
 void rememberRemovedName(const std::string& host, const FileId& removed);
 void applyTunnelledName(const std::string& host, const FileId& arrived);
-// The attribute bits of a file or folder as getFileAttributes reports them.
-uint32_t attributesOf(const struct stat& info);
 
 }  // namespace hostsim::detail

@@ -27,6 +27,15 @@ FileTime fromFiletime(const FILETIME& time) {
   return (static_cast<FileTime>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
 }
 
+// An existing file or folder opened for `access` alone (its attributes, its
+// times, or nothing at all), sharing everything, so that no other handle
+// stands in the way. FILE_FLAG_BACKUP_SEMANTICS in `flags` lets it name a
+// folder.
+HANDLE openShared(const char* path, DWORD access, DWORD flags) {
+  return CreateFileA(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                     flags, nullptr);
+}
+
 // Offset of the last component of a path: just after its last '\' or '/'
 // (a double-byte character's trail byte is no separator); 0 when none.
 size_t lastComponentAt(const char* path) {
@@ -69,8 +78,7 @@ bool unlinkedNameOf(const char* path, std::string& name) {
   // The folder without its closing separator, except for a drive's root.
   std::string folder(full, component);
   if (folder.size() > 3) folder.pop_back();
-  HANDLE parent = CreateFileA(folder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE parent = openShared(folder.c_str(), 0, FILE_FLAG_BACKUP_SEMANTICS);
   if (parent == INVALID_HANDLE_VALUE) return false;
   const bool resolved = resolvedNameOf(parent, name);
   CloseHandle(parent);
@@ -96,15 +104,10 @@ bool isLinkHandle(HANDLE handle, const char* path) {
 }
 
 // Whether the last character is '\' or '/' (a double-byte character ending
-// in byte 0x5C is none).
+// in byte 0x5C is none): the last component is then empty.
 bool endsInSeparator(const char* path) {
-  bool separator = false;
-  for (size_t at = 0; path[at] != '\0';) {
-    const bool lead = isLeadByte(static_cast<uint8_t>(path[at])) && path[at + 1] != '\0';
-    separator = !lead && (path[at] == '\\' || path[at] == '/');
-    at += lead ? 2 : 1;
-  }
-  return separator;
+  const size_t component = lastComponentAt(path);
+  return component != 0 && path[component] == '\0';
 }
 
 }  // namespace
@@ -115,9 +118,7 @@ int isReparsePoint(const char* path) {
   const DWORD attributes = GetFileAttributesA(path);
   if (attributes == INVALID_FILE_ATTRIBUTES) return 0;
   if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return 1;
-  HANDLE handle = CreateFileA(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
-                              nullptr);
+  HANDLE handle = openShared(path, FILE_READ_ATTRIBUTES, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS);
   if (handle == INVALID_HANDLE_VALUE) return 1;
   const bool link = isLinkHandle(handle, path);
   CloseHandle(handle);
@@ -194,9 +195,7 @@ int setFileTimes(File file, FileTime time) {
 }
 
 int setFileTimesByPath(const char* path, FileTime time) {
-  const File file = fromHandle(CreateFileA(path, FILE_WRITE_ATTRIBUTES,
-                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  const File file = fromHandle(openShared(path, FILE_WRITE_ATTRIBUTES, FILE_ATTRIBUTE_NORMAL));
   if (file == nullptr) return 0;
   const int ok = setFileTimes(file, time);
   closeFile(file);
@@ -206,9 +205,7 @@ int setFileTimesByPath(const char* path, FileTime time) {
 int flushFile(File file) { return FlushFileBuffers(toHandle(file)) ? 1 : 0; }
 
 int getFileTimesByPath(const char* path, FileTimeSet* times) {
-  // FILE_FLAG_BACKUP_SEMANTICS lets the handle name a folder too.
-  const HANDLE handle = CreateFileA(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE handle = openShared(path, FILE_READ_ATTRIBUTES, FILE_FLAG_BACKUP_SEMANTICS);
   if (handle == INVALID_HANDLE_VALUE) return 0;
   FILETIME creation, lastAccess, lastWrite;
   const BOOL ok = GetFileTime(handle, &creation, &lastAccess, &lastWrite);
@@ -221,8 +218,7 @@ int getFileTimesByPath(const char* path, FileTimeSet* times) {
 }
 
 int setFileTimeSetByPath(const char* path, const FileTimeSet& times) {
-  const HANDLE handle = CreateFileA(path, FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE handle = openShared(path, FILE_WRITE_ATTRIBUTES, FILE_FLAG_BACKUP_SEMANTICS);
   if (handle == INVALID_HANDLE_VALUE) return 0;
   FILETIME creation = toFiletime(times.creation);
   FILETIME lastAccess = toFiletime(times.lastAccess);
@@ -261,15 +257,11 @@ int openFolderSearch(const char* folder, FolderSearch* search) {
   auto* made = new (std::nothrow) FolderSearchTag;
   if (made == nullptr) return 0;
   made->handle = FindFirstFileA(pattern, &made->pending);
-  if (made->handle == INVALID_HANDLE_VALUE) {
-    const DWORD error = GetLastError();
+  made->hasPending = made->handle != INVALID_HANDLE_VALUE;
+  // No entry at all (a drive's empty root) is an empty search, not a failure.
+  if (!made->hasPending && GetLastError() != ERROR_FILE_NOT_FOUND) {
     delete made;
-    // No entry at all (a drive's empty root): an empty search, not a failure.
-    if (error != ERROR_FILE_NOT_FOUND) return 0;
-    made = new (std::nothrow) FolderSearchTag;
-    if (made == nullptr) return 0;
-  } else {
-    made->hasPending = true;
+    return 0;
   }
   *search = made;
   return 1;

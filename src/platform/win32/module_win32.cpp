@@ -10,22 +10,23 @@ namespace plat {
 
 namespace {
 
-// A resource of type name "UPDATE" in the module: its size, and its bytes
-// when it is not empty and can be loaded and locked (else null).
-HRSRC findUpdateResource(HMODULE module, WORD id, const uint8_t** bytes, uint32_t* size) {
+// Whether the module has a resource of type name "UPDATE" and that id; when
+// it has, its bytes and size, or null bytes and size 0 when it is empty or
+// cannot be loaded and locked.
+bool findUpdateResource(HMODULE module, WORD id, const uint8_t** bytes, uint32_t* size) {
   HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(id), "UPDATE");
-  if (found == nullptr) return nullptr;
+  if (found == nullptr) return false;
   *bytes = nullptr;
   *size = 0;
   const DWORD length = SizeofResource(module, found);
-  if (length == 0) return found;
+  if (length == 0) return true;
   HGLOBAL loaded = LoadResource(module, found);
-  if (loaded == nullptr) return found;
+  if (loaded == nullptr) return true;
   const void* locked = LockResource(loaded);
-  if (locked == nullptr) return found;
+  if (locked == nullptr) return true;
   *bytes = static_cast<const uint8_t*>(locked);
   *size = length;
-  return found;
+  return true;
 }
 
 }  // namespace
@@ -33,14 +34,14 @@ HRSRC findUpdateResource(HMODULE module, WORD id, const uint8_t** bytes, uint32_
 int findPackageResource(Instance instance, const uint8_t** bytes, uint32_t* size) {
   const uint8_t* found = nullptr;
   uint32_t length = 0;
-  if (findUpdateResource(win32::toHinstance(instance), 102, &found, &length) == nullptr || found == nullptr) return 0;
+  if (!findUpdateResource(win32::toHinstance(instance), 102, &found, &length) || found == nullptr) return 0;
   *bytes = found;
   *size = length;
   return 1;
 }
 
 int findDigestResource(Instance instance, const uint8_t** bytes, uint32_t* size) {
-  return findUpdateResource(win32::toHinstance(instance), 103, bytes, size) != nullptr ? 1 : 0;
+  return findUpdateResource(win32::toHinstance(instance), 103, bytes, size) ? 1 : 0;
 }
 
 void initializeCom() { CoInitialize(nullptr); }
