@@ -50,9 +50,7 @@ void formatText(char* dest, size_t capacity, const char* format, ...) {
   va_end(args);
 }
 
-// Whether the last character of text is a one-byte '\' or '/'; the trail
-// byte of a double-byte character (表 is 95 5C) is never a separator.
-static bool endsInSeparator(const char* text) {
+bool endsInSeparator(const char* text) {
   bool separator = false;
   for (size_t step; (step = charLength(text)) != 0; text += step) {
     separator = step == 1 && (*text == '\\' || *text == '/');

@@ -43,3 +43,7 @@ int joinPath(char (&path)[N], std::string_view component) {
 // Index just after the last '\' separator of name, skipping double-byte
 // characters whole; 0 when there is none.
 int32_t lastComponentOffset(const char* name);
+
+// Whether the last character of text is a one-byte '\' or '/'; the trail
+// byte of a double-byte character (表 is 95 5C) is never a separator.
+bool endsInSeparator(const char* text);

@@ -116,6 +116,30 @@ TEST_F(RecoveryTest, StepsInTheDataFolderAndBelowARootInstallFolderAreCarriedOut
   EXPECT_FALSE(hostfix::fileExists("C:\\Game\\NEW.DAT"));
 }
 
+// The install folder as the installation record may spell it: with a
+// closing '\' or '/', the run's paths join onto it without another
+// separator, and recovery still finds them inside it.
+TEST_F(RecoveryTest, AKilledRunIsRolledBackWhateverSeparatorClosesTheInstallFolder) {
+  for (const char* instPath : {"C:\\Game", "C:\\Game\\", "C:\\Game/"}) {
+    SCOPED_TRACE(instPath);
+    SetUp();
+    copyText(state.instPath, instPath);
+    char target[kPathSize];
+    copyText(target, instPath);
+    ASSERT_EQ(joinPath(target, "GAME.EXE"), 1);
+    ASSERT_EQ(beginTransaction(state), 1);
+    ASSERT_EQ(writeWholeFile(state.transaction, target, "new game", 8, &kNewTime), 1);
+    hostsim::killAtFileChange(hostsim::fileChangeCount() + 1);
+    rollBackTransaction(state);
+    hostsim::restartProcess(5150);
+    ASSERT_NE(hostfix::leftovers(snapshot()), std::vector<std::string>{});
+
+    recoverInterruptedUpdate(state);
+    EXPECT_EQ(hostfix::differences(before, snapshot()), std::vector<std::string>{});
+    EXPECT_EQ(hostfix::leftovers(snapshot()), std::vector<std::string>{});
+  }
+}
+
 // Each journal holds one trusted step that would remove GAME.EXE, and one
 // that fails the checks: the journal is left as it is and nothing changes.
 TEST_F(RecoveryTest, AJournalThatFailsTheChecksIsNotActedOn) {
