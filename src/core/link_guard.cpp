@@ -1,7 +1,6 @@
 #include "core/link_guard.h"
 
 #include <cstring>
-#include <string_view>
 
 #include "core/text.h"
 #include "core/updater_state.h"
@@ -9,25 +8,6 @@
 namespace {
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
-
-// The last non-empty component of a path (after its drive or folders, before
-// any closing separators).
-std::string_view lastNameOf(const char* path) {
-  size_t start = 0;
-  size_t end = 0;
-  size_t componentStart = 0;
-  for (size_t at = 0; path[at] != '\0';) {
-    const size_t step = charLength(path + at);
-    if (step == 1 && (isSeparator(path[at]) || path[at] == ':')) {
-      componentStart = at + 1;
-    } else {
-      start = componentStart;
-      end = at + step;
-    }
-    at += step;
-  }
-  return std::string_view(path + start, end - start);
-}
 
 }  // namespace
 
