@@ -93,7 +93,9 @@ TEST_F(RecoveryTest, ACommittedRunKilledBeforeItsCleanUpLosesOnlyTheBackups) {
 }
 
 TEST_F(RecoveryTest, AJournalCutShortBeforeItsFirstStepIsRemoved) {
-  for (const std::string& text : {std::string(), std::string("UPDATER JO"), journalHeader()}) {
+  // A power cut may leave zeros where the first line was being written.
+  for (const std::string& text : {std::string(), std::string("UPDATER JO"), std::string("UPDATER JO\0\0\0", 13),
+                                  std::string(journalHeader().size(), '\0'), journalHeader()}) {
     hostfix::writeFile(kJournal, text);
     recoverInterruptedUpdate(state);
     EXPECT_FALSE(hostfix::fileExists(kJournal));
