@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "app/temp_manifest.h"
 #include "core/text.h"
 #include "core/updater_state.h"
 #include "platform/platform.h"
@@ -33,8 +34,7 @@ bool isManifestName(const char* name) {
 
 void removeOrphanManifests() {
   char folder[kPathSize] = {};
-  const uint32_t length = plat::getTempFolder(folder, sizeof folder);
-  if (length == 0 || length >= sizeof folder || folder[0] == '\0') return;
+  if (!readTempFolder(folder)) return;
   plat::FolderSearch search = nullptr;
   if (!plat::openFolderSearch(folder, &search)) return;
   plat::FolderEntry entry;

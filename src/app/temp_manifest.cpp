@@ -12,9 +12,7 @@ static constexpr const char* kManifestEntry = "UPDATE.INI";
 // reason the package reader does not report itself.
 static constexpr const char* kWriteFailedNotice = "ファイルの書き込みに失敗しました";
 
-// The user's temporary folder. 0 when the system names none or the name
-// does not fit.
-static int readTempFolder(char (&folder)[kPathSize]) {
+int readTempFolder(char (&folder)[kPathSize]) {
   const uint32_t length = plat::getTempFolder(folder, sizeof folder);
   // A length of the buffer's size or more is the size the system needed.
   return length != 0 && length < sizeof folder && folder[0] != '\0';

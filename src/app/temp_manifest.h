@@ -24,6 +24,10 @@
 // How many names are tried.
 inline constexpr int kTempManifestNames = 16;
 
+// The user's temporary folder. 0 when the system names none or the name
+// does not fit.
+int readTempFolder(char (&folder)[kPathSize]);
+
 // Extracts the package entry "UPDATE.INI" into a new file of the temporary
 // folder, names it in state.tempManifestPath and holds it in
 // state.tempManifestLock. On failure the user has been told (the package

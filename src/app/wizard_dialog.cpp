@@ -52,7 +52,7 @@ void runPageAction(UpdaterState& state, plat::Window window, uintptr_t id) {
   if (id == kIdBack) state.page -= 2;
   switch (state.page) {
     case 0:
-      showConfirmPage(state, window);
+      showConfirmPage(window);
       break;
     case 1:
       runUpdate(state, window);
@@ -159,7 +159,7 @@ void initWizard(UpdaterState& state, plat::Window window) {
   markPageShown(state);
 }
 
-void showConfirmPage(UpdaterState&, plat::Window window) {
+void showConfirmPage(plat::Window window) {
   setStatusLine(window, "%s", "アップデートを実行します");
   plat::enableControl(window, kIdNext, 1);
   plat::enableControl(window, kIdCancelButton, 1);

@@ -11,4 +11,4 @@ void attachWizardState(UpdaterState* state);
 
 intptr_t wizardDialogProc(plat::Window window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 void initWizard(UpdaterState& state, plat::Window window);
-void showConfirmPage(UpdaterState& state, plat::Window window);
+void showConfirmPage(plat::Window window);

@@ -1,7 +1,6 @@
 #include "core/link_guard.h"
 
 #include <cstring>
-#include <string_view>
 
 #include "core/text.h"
 #include "core/updater_state.h"
@@ -10,43 +9,12 @@ namespace {
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
-// Whether the text ends in a separator; the trail byte 0x5C of a double-byte
-// character is none.
-bool endsWithSeparator(const char* text) {
-  bool separator = false;
-  for (size_t at = 0; text[at] != '\0';) {
-    const size_t step = charLength(text + at);
-    separator = step == 1 && isSeparator(text[at]);
-    at += step;
-  }
-  return separator;
-}
-
-// The last non-empty component of a path (after its drive or folders, before
-// any closing separators).
-std::string_view lastNameOf(const char* path) {
-  size_t start = 0;
-  size_t end = 0;
-  size_t componentStart = 0;
-  for (size_t at = 0; path[at] != '\0';) {
-    const size_t step = charLength(path + at);
-    if (step == 1 && (isSeparator(path[at]) || path[at] == ':')) {
-      componentStart = at + 1;
-    } else {
-      start = componentStart;
-      end = at + step;
-    }
-    at += step;
-  }
-  return std::string_view(path + start, end - start);
-}
-
 }  // namespace
 
 int isFreeOfLinks(const char* base, const char* path) {
   const size_t baseLength = std::strlen(base);
   if (std::strncmp(path, base, baseLength) != 0) return 0;
-  if (baseLength > 0 && !endsWithSeparator(base) && path[baseLength] != '\0' && !isSeparator(path[baseLength])) {
+  if (baseLength > 0 && !endsInSeparator(base) && path[baseLength] != '\0' && !isSeparator(path[baseLength])) {
     return 0;
   }
   char prefix[kLongTextSize];

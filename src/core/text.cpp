@@ -50,9 +50,39 @@ void formatText(char* dest, size_t capacity, const char* format, ...) {
   va_end(args);
 }
 
-// Whether the last character of text is a one-byte '\' or '/'; the trail
-// byte of a double-byte character (表 is 95 5C) is never a separator.
-static bool endsInSeparator(const char* text) {
+static bool isFolderSeparator(char byte) { return byte == '\\' || byte == '/' || byte == ':'; }
+
+size_t folderLength(const char* path) {
+  size_t folder = 0;
+  for (size_t at = 0; path[at] != '\0';) {
+    const char byte = path[at];
+    const size_t step = charLength(path + at);
+    at += step;
+    if (step == 1 && isFolderSeparator(byte)) folder = at;
+  }
+  return folder;
+}
+
+std::string_view lastNameOf(const char* path) {
+  size_t start = 0;
+  size_t end = 0;
+  size_t componentStart = 0;
+  for (size_t at = 0; path[at] != '\0';) {
+    const size_t step = charLength(path + at);
+    if (step == 1 && isFolderSeparator(path[at])) {
+      componentStart = at + 1;
+      // What stands before a colon is a drive, no name.
+      if (path[at] == ':') start = end = componentStart;
+    } else {
+      start = componentStart;
+      end = at + step;
+    }
+    at += step;
+  }
+  return std::string_view(path + start, end - start);
+}
+
+bool endsInSeparator(const char* text) {
   bool separator = false;
   for (size_t step; (step = charLength(text)) != 0; text += step) {
     separator = step == 1 && (*text == '\\' || *text == '/');

@@ -43,3 +43,16 @@ int joinPath(char (&path)[N], std::string_view component) {
 // Index just after the last '\' separator of name, skipping double-byte
 // characters whole; 0 when there is none.
 int32_t lastComponentOffset(const char* name);
+
+// Offset just after the last folder separator of path ('\', '/', or the
+// colon of a drive letter), skipping double-byte characters whole; 0 when
+// there is none.
+size_t folderLength(const char* path);
+
+// The last non-empty component of a path (after its drive or folders, before
+// any closing separators); empty when there is none ("D:", "D:\").
+std::string_view lastNameOf(const char* path);
+
+// Whether the last character of text is a one-byte '\' or '/'; the trail
+// byte of a double-byte character (表 is 95 5C) is never a separator.
+bool endsInSeparator(const char* text);

@@ -6,8 +6,8 @@
 #include "core/notices.h"
 #include "core/text.h"
 #include "package/decompressor.h"
-#include "package/stream_decoder.h"
 #include "package/package_format.h"
+#include "package/stream_decoder.h"
 #include "transaction/file_writer.h"
 #include "transaction/transaction.h"
 

@@ -27,7 +27,7 @@ plat::File createTemporaryFile(FileWrite& write) {
     JournalStep step;
     step.kind = StepKind::Temporary;
     copyText(step.path, temporary);
-    if (write.transaction != nullptr && !recordStep(write.transaction, step)) return nullptr;
+    if (!recordStep(write.transaction, step)) return nullptr;
     if (plat::File file = plat::createNewFileForWrite(temporary)) {
       copyText(write.temporary, temporary);
       return file;

@@ -129,7 +129,13 @@ int parseJournal(const std::string& bytes, std::vector<JournalStep>& steps) {
   steps.clear();
   if (bytes.size() > kJournalLimit) return 0;
   const std::string_view text(bytes);
-  if (text.size() <= kHeader.size()) return kHeader.substr(0, text.size()) == text ? 1 : 0;
+  if (text.size() <= kHeader.size()) {
+    // The first line's writing was cut short: a start of it, and zeros where
+    // a power cut left the rest unwritten.
+    const std::string_view written = text.substr(0, text.find('\0'));
+    const bool zerosAfter = text.find_first_not_of('\0', written.size()) == std::string_view::npos;
+    return kHeader.substr(0, written.size()) == written && zerosAfter ? 1 : 0;
+  }
   if (text.substr(0, kHeader.size()) != kHeader) return 0;
   size_t at = kHeader.size();
   bool committed = false;

@@ -22,11 +22,12 @@
 //
 // Reading a journal (it is untrusted: another process may have written it):
 // at most kJournalLimit bytes; a file that holds only the start of the first
-// line, or nothing, is a journal without steps (its run was ended before it
-// could write more); a last line without its CR LF is a line whose writing
-// was cut short, and ignored (its change was never made); every other line
-// must be well-formed with a matching check, nothing may follow COMMIT, and
-// otherwise the whole journal is refused.
+// line (then, after a power cut, maybe zeros up to its length), or nothing,
+// is a journal without steps (its run was ended before it could write more);
+// a last line without its CR LF is a line whose writing was cut short, and
+// ignored (its change was never made); every other line must be well-formed
+// with a matching check, nothing may follow COMMIT, and otherwise the whole
+// journal is refused.
 #pragma once
 
 #include <cstdint>

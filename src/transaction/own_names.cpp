@@ -48,17 +48,6 @@ bool isShortForm(std::string_view name, const NameForm& form) {
 
 }  // namespace
 
-size_t folderLength(const char* path) {
-  size_t folder = 0;
-  for (size_t at = 0; path[at] != '\0';) {
-    const char byte = path[at];
-    const size_t step = charLength(path + at);
-    at += step;
-    if (step == 1 && (byte == '\\' || byte == '/' || byte == ':')) folder = at;
-  }
-  return folder;
-}
-
 int makeOwnName(OwnName kind, const char* target, uint32_t number, char (&name)[kPathSize]) {
   if (number > kLastOwnNumber) return 0;
   const NameForm form = formOf(kind);

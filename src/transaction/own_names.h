@@ -22,11 +22,6 @@ enum class OwnName { Temporary, Backup };
 // The largest <n>: six hexadecimal digits.
 inline constexpr uint32_t kLastOwnNumber = 0xFFFFFF;
 
-// Offset just after the last folder separator of path ('\', '/', or the
-// colon of a drive letter), skipping double-byte characters whole; 0 when
-// there is none.
-size_t folderLength(const char* path);
-
 // The name of that kind and number in the folder of `target`: the long form
 // when it fits kPathSize, else the short one. 0 when neither fits or the
 // number is beyond kLastOwnNumber.

@@ -44,8 +44,9 @@ bool isInside(const char* path, const char* base, bool orBase) {
   prefix[baseLength] = '\0';
   if (plat::compareNoCase(prefix, base) != 0) return false;
   const char* rest = path + baseLength;
-  // The base ends in a backslash ("C:\") or the path goes on with a separator.
-  if (lastComponentOffset(base) != static_cast<int32_t>(baseLength)) {
+  // The base ends in a separator ("C:\", "C:\Game/") or the path goes on
+  // with one.
+  if (!endsInSeparator(base)) {
     if (*rest == '\0') return orBase;
     if (!isSeparator(*rest)) return false;
     ++rest;

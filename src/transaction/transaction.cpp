@@ -89,8 +89,7 @@ uint32_t takeNameNumber(Transaction* transaction) { return transaction->nextNumb
 
 int nameBackup(Transaction* transaction, const char* target, char (&backup)[kPathSize]) {
   for (uint32_t attempt = 0; attempt < kBackupAttempts; ++attempt) {
-    const uint32_t number = transaction != nullptr ? takeNameNumber(transaction) : attempt;
-    if (!makeOwnName(OwnName::Backup, target, number, backup)) return 0;
+    if (!makeOwnName(OwnName::Backup, target, takeNameNumber(transaction), backup)) return 0;
     if (plat::getFileAttributes(backup) == plat::kInvalidAttributes) return 1;
   }
   return 0;

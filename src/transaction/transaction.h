@@ -43,7 +43,8 @@ void spoilTransaction(Transaction* transaction);
 // The next number for a temporary or backup name of this run (a transaction
 // is required).
 uint32_t takeNameNumber(Transaction* transaction);
-// A backup name beside `target` that is free now. 0 when none is found.
+// A backup name beside `target` that is free now (a transaction is
+// required). 0 when none is found.
 int nameBackup(Transaction* transaction, const char* target, char (&backup)[kPathSize]);
 
 // Creates a folder (one level) as part of the transaction: announced first

@@ -34,15 +34,13 @@
 // cannot be read for that, the copy fails like a failed copy.
 #include "update/disc_copy.h"
 
-#include <string_view>
 #include <vector>
 
+#include "core/link_guard.h"
 #include "core/notices.h"
 #include "core/relative_names.h"
 #include "core/text.h"
-#include "transaction/own_names.h"
 #include "transaction/transaction.h"
-#include "core/link_guard.h"
 
 namespace {
 
@@ -165,23 +163,12 @@ int addFolderTree(Transaction* transaction, const char* source, const char* targ
   return ok;
 }
 
-// `path` without separators at its end.
-void trimSeparators(char (&path)[kPathSize]) {
-  size_t length = std::string_view(path).size();
-  while (length > 0 && folderLength(path) == length && (path[length - 1] == '\\' || path[length - 1] == '/')) {
-    path[--length] = '\0';
-  }
-}
-
 // Where the shell copy puts `source`: into `destination` under the source's
 // own last name when the destination is a folder, else at the destination.
 int landingPath(const char* source, const char* destination, char (&landing)[kPathSize]) {
   copyText(landing, destination);
   if (!isFolderAt(destination)) return 1;
-  char name[kPathSize];
-  copyText(name, source);
-  trimSeparators(name);
-  return joinPath(landing, name + folderLength(name));
+  return joinPath(landing, lastNameOf(source));
 }
 
 // Makes the shell copy of `source` to `destination` part of the update's

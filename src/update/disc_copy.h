@@ -8,7 +8,8 @@
 // copy, or a copy failed after its notice). An entry whose disc number is
 // outside 0 to 9 fails like a failed copy; an entry without a disc number
 // uses the drive of the previous entry's disc, or is searched for as disc 1
-// when no disc has been found yet in this run.
+// when no disc has been found yet in this run. Every copy is a part of
+// state.transaction, which must be open.
 int copyFromDiscs(UpdaterState& state, plat::Window window);
 
 // Searches drives A: to Z: for an optical drive holding `disc` (identified by

@@ -46,7 +46,9 @@
 #include <memory>
 #include <new>
 
+#include "core/link_guard.h"
 #include "core/notices.h"
+#include "core/relative_names.h"
 #include "core/text.h"
 #include "core/wizard_buttons.h"
 #include "package/package_reader.h"
@@ -54,8 +56,6 @@
 #include "transaction/file_writer.h"
 #include "transaction/transaction.h"
 #include "update/disc_copy.h"
-#include "core/link_guard.h"
-#include "core/relative_names.h"
 #include "update/update_lists.h"
 
 namespace {

@@ -63,9 +63,7 @@ int RunTest::run() {
   if (customDigest) {
     hostsim::setDigestResource(*customDigest);
   } else if (withDigest) {
-    DigestRecord record{};
-    EXPECT_EQ(makePackageDigest(image, record), 1);
-    hostsim::setDigestResource(std::vector<uint8_t>(record.begin(), record.end()));
+    hostsim::setDigestResource(digestOf(image));
   }
   const int exitCode = runUpdater(*state, nullptr);
   hostfix::expectCleanScript();
@@ -84,6 +82,12 @@ std::vector<std::string> RunTest::tempFolderContents() {
     names.push_back(item.path().filename().string());
   }
   return names;
+}
+
+std::vector<uint8_t> RunTest::digestOf(const std::vector<uint8_t>& package) {
+  DigestRecord record{};
+  EXPECT_EQ(makePackageDigest(package, record), 1);
+  return std::vector<uint8_t>(record.begin(), record.end());
 }
 
 std::vector<Box> RunTest::boxes() {

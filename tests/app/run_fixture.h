@@ -56,6 +56,8 @@ class RunTest : public ::testing::Test {
 
   // Names of everything in the temporary folder.
   static std::vector<std::string> tempFolderContents();
+  // The digest resource's bytes for a package.
+  static std::vector<uint8_t> digestOf(const std::vector<uint8_t>& package);
 
   // Scripts OK answers for the next `count` message boxes.
   static void acknowledge(int count = 1) {

@@ -2,10 +2,8 @@
 // match it, in any bit, is refused with "RESOURCE READ ERROR" before the
 // manifest is extracted or any file is written; a program without the
 // digest runs as before.
-#include <filesystem>
 #include <map>
 
-#include "package/package_digest.h"
 #include "package/package_format.h"
 #include "package/package_reader.h"
 #include "run_fixture.h"
@@ -17,19 +15,7 @@ using StartupDigest = RunTest;
 using Boxes = std::vector<Box>;
 using Names = std::vector<std::string>;
 
-std::vector<uint8_t> digestOf(const std::vector<uint8_t>& package) {
-  DigestRecord record{};
-  EXPECT_EQ(makePackageDigest(package, record), 1);
-  return std::vector<uint8_t>(record.begin(), record.end());
-}
-
-Names namesIn(const std::string& windowsFolder) {
-  Names names;
-  for (const auto& item : std::filesystem::directory_iterator(hostsim::hostPath(windowsFolder))) {
-    names.push_back(item.path().filename().string());
-  }
-  return names;
-}
+Names namesIn(const std::string& windowsFolder) { return hostfix::hostFolderContents(hostsim::hostPath(windowsFolder)); }
 
 // Bytes the encoder shrinks, and bytes it stores as they are.
 std::vector<uint8_t> repetitiveBytes(size_t size) {

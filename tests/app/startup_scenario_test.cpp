@@ -200,8 +200,8 @@ TEST_F(StartupRun, EveryCandidateNameTakenGivesTheWriteNoticeNeverASilentExit) {
 }
 
 // A running copy holds its manifest, so it stays; the manifests of copies
-// that were killed, and the temporary files they were writing them to, are
-// removed at start; other names are not touched.
+// that were killed, and the temporary files an earlier version wrote them
+// through, are removed at start; other names are not touched.
 TEST_F(StartupRun, AnotherCopysManifestIsLeftAloneAndOrphansAreRemoved) {
   hostfix::writeFile("C:\\TEMP\\UPDATE-17.INI", "another copy's manifest");
   hostfix::writeFile("C:\\TEMP\\UPDATE-99.INI", "a killed copy's manifest");

@@ -80,6 +80,38 @@ TEST(LastComponentOffset, SkipsTrailBytesThatLookLikeSeparators) {
   for (const Case& c : cases) EXPECT_EQ(lastComponentOffset(c.name), c.offset) << c.name;
 }
 
+// The folder part, the last name and a closing separator of full paths:
+// '\', '/' and a drive's colon separate, a trail byte 0x5C never does.
+TEST(PathParts, FolderLastNameAndClosingSeparator) {
+  struct Case {
+    const char* path;
+    size_t folder;
+    const char* lastName;
+    bool closed;
+  };
+  const Case cases[] = {
+      {"C:\\Game\\GAME.EXE", 8, "GAME.EXE", false},
+      {"C:\\Game/sub", 8, "sub", false},
+      {"D:movie", 2, "movie", false},
+      {"GAME.EXE", 0, "GAME.EXE", false},
+      {"D:\\movie\\", 9, "movie", true},
+      {"D:\\movie\\/", 10, "movie", true},
+      {"C:\\Game/", 8, "Game", true},
+      {"D:\\", 3, "", true},
+      {"D:", 2, "", false},
+      {"", 0, "", false},
+      {"C:\\表", 3, "表", false},         // 95 5C ends the path as a character
+      {"C:\\表\\a", 6, "a", false},
+      {"C:\\x\x95", 3, "x\x95", false},  // a lead byte alone before the end
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(folderLength(c.path), c.folder);
+    EXPECT_EQ(lastNameOf(c.path), c.lastName);
+    EXPECT_EQ(endsInSeparator(c.path), c.closed);
+  }
+}
+
 TEST(LeadBytes, FollowCodePage932) {
   EXPECT_FALSE(isLeadByte(0x80));
   EXPECT_TRUE(isLeadByte(0x81));

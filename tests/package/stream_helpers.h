@@ -1,5 +1,5 @@
-// Helpers shared by the stream tests: hex streams, a byte-wise reference
-// decoder and test corpora.
+// Helpers shared by the package tests: hex streams, a decode into a block of
+// exactly the given size, random and damaged token streams, and corpora.
 #pragma once
 
 #include <cstdint>

@@ -79,6 +79,10 @@ TEST(Journal, OnlyWellFormedJournalsAreTrusted) {
   const ParseCase cases[] = {
       {"empty: ended before its first line", "", 1, 0},
       {"the first line cut short", "UPDATER JOU", 1, 0},
+      {"zeros where the first line was being written", std::string(kHeader.size(), '\0'), 1, 0},
+      {"the start of the first line, then zeros", "UPDATER J" + std::string(10, '\0'), 1, 0},
+      {"zeros, then the first line", std::string(2, '\0') + "UPDATER JOURNAL 1", 0, 0},
+      {"the start of another first line, then zeros", "UPDATER X" + std::string(10, '\0'), 0, 0},
       {"only the first line", kHeader, 1, 0},
       {"a last line cut short is ignored", kHeader + created + "REPLACED\tC:\\Ga", 1, 1},
       {"zeros where the last line was being written", kHeader + created + std::string(12, '\0'), 1, 1},

@@ -93,7 +93,9 @@ TEST_F(RecoveryTest, ACommittedRunKilledBeforeItsCleanUpLosesOnlyTheBackups) {
 }
 
 TEST_F(RecoveryTest, AJournalCutShortBeforeItsFirstStepIsRemoved) {
-  for (const std::string& text : {std::string(), std::string("UPDATER JO"), journalHeader()}) {
+  // A power cut may leave zeros where the first line was being written.
+  for (const std::string& text : {std::string(), std::string("UPDATER JO"), std::string("UPDATER JO\0\0\0", 13),
+                                  std::string(journalHeader().size(), '\0'), journalHeader()}) {
     hostfix::writeFile(kJournal, text);
     recoverInterruptedUpdate(state);
     EXPECT_FALSE(hostfix::fileExists(kJournal));
@@ -114,6 +116,30 @@ TEST_F(RecoveryTest, StepsInTheDataFolderAndBelowARootInstallFolderAreCarriedOut
   EXPECT_EQ(hostfix::readFile("D:\\Save\\SAVE.DAT"), "old save");
   EXPECT_FALSE(hostfix::fileExists("D:\\Save\\~UPB1.0.BAK"));
   EXPECT_FALSE(hostfix::fileExists("C:\\Game\\NEW.DAT"));
+}
+
+// The install folder as the installation record may spell it: with a
+// closing '\' or '/', the run's paths join onto it without another
+// separator, and recovery still finds them inside it.
+TEST_F(RecoveryTest, AKilledRunIsRolledBackWhateverSeparatorClosesTheInstallFolder) {
+  for (const char* instPath : {"C:\\Game", "C:\\Game\\", "C:\\Game/"}) {
+    SCOPED_TRACE(instPath);
+    SetUp();
+    copyText(state.instPath, instPath);
+    char target[kPathSize];
+    copyText(target, instPath);
+    ASSERT_EQ(joinPath(target, "GAME.EXE"), 1);
+    ASSERT_EQ(beginTransaction(state), 1);
+    ASSERT_EQ(writeWholeFile(state.transaction, target, "new game", 8, &kNewTime), 1);
+    hostsim::killAtFileChange(hostsim::fileChangeCount() + 1);
+    rollBackTransaction(state);
+    hostsim::restartProcess(5150);
+    ASSERT_NE(hostfix::leftovers(snapshot()), std::vector<std::string>{});
+
+    recoverInterruptedUpdate(state);
+    EXPECT_EQ(hostfix::differences(before, snapshot()), std::vector<std::string>{});
+    EXPECT_EQ(hostfix::leftovers(snapshot()), std::vector<std::string>{});
+  }
 }
 
 // Each journal holds one trusted step that would remove GAME.EXE, and one
