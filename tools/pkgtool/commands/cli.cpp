@@ -313,7 +313,8 @@ int dispatch(const CommandSyntax& syntax, const ParsedCommand& parsed, const Too
       return usageError(streams, syntax.name, "-j takes a number of threads from 1 to " + std::to_string(kMaxThreads));
     }
     if (name == "pack") return runPack(pack, streams);
-    return runBuild(BuildArguments{pack, embedArgumentsOf(parsed)}, streams);
+    const EmbedArguments embed = embedArgumentsOf(parsed);
+    return runBuild(BuildArguments{pack, embed.stub, embed.options}, streams);
   }
   if (name == "list") return runList(pathFromUtf8(parsed.positional[0]), streams);
   if (name == "extract") {
