@@ -162,6 +162,35 @@ typename std::vector<Node>::iterator insertSorted(std::vector<Node>& nodes, Node
   return nodes.insert(at, std::move(node));
 }
 
+// Makes `data` the only language of type/name, with the given language.
+void replaceResource(ResourceTree& tree, const ResourceKey& type, const ResourceKey& name, uint32_t language,
+                     std::vector<uint8_t> data) {
+  auto typeAt = std::find_if(tree.types.begin(), tree.types.end(),
+                             [&](const ResourceType& node) { return compareResourceKeys(node.key, type) == 0; });
+  if (typeAt == tree.types.end()) {
+    ResourceType node;
+    node.key = type;
+    typeAt = insertSorted(tree.types, std::move(node));
+  }
+  // A name that matched without regard to case takes the spelling asked
+  // for, the one the loader searches with ("UPDATE", in capitals).
+  typeAt->key = type;
+  auto nameAt = std::find_if(typeAt->names.begin(), typeAt->names.end(),
+                             [&](const ResourceName& node) { return compareResourceKeys(node.key, name) == 0; });
+  if (nameAt == typeAt->names.end()) {
+    ResourceName node;
+    node.key = name;
+    nameAt = insertSorted(typeAt->names, std::move(node));
+  }
+  // Only one language is left: with two, the loader's choice would depend on
+  // the player's language settings.
+  ResourceLanguage leaf;
+  leaf.key = resourceId(language);
+  leaf.data = std::move(data);
+  nameAt->languages.clear();
+  nameAt->languages.push_back(std::move(leaf));
+}
+
 }  // namespace
 
 ResourceKey resourceId(uint32_t id) {
@@ -226,34 +255,6 @@ int readResourceTree(std::span<const uint8_t> image, const PeLayout& layout, Res
     tree.types.push_back(std::move(type));
   }
   return 1;
-}
-
-void replaceResource(ResourceTree& tree, const ResourceKey& type, const ResourceKey& name, uint32_t language,
-                     std::vector<uint8_t> data) {
-  auto typeAt = std::find_if(tree.types.begin(), tree.types.end(),
-                             [&](const ResourceType& node) { return compareResourceKeys(node.key, type) == 0; });
-  if (typeAt == tree.types.end()) {
-    ResourceType node;
-    node.key = type;
-    typeAt = insertSorted(tree.types, std::move(node));
-  }
-  // A name that matched without regard to case takes the spelling asked
-  // for, the one the loader searches with ("UPDATE", in capitals).
-  typeAt->key = type;
-  auto nameAt = std::find_if(typeAt->names.begin(), typeAt->names.end(),
-                             [&](const ResourceName& node) { return compareResourceKeys(node.key, name) == 0; });
-  if (nameAt == typeAt->names.end()) {
-    ResourceName node;
-    node.key = name;
-    nameAt = insertSorted(typeAt->names, std::move(node));
-  }
-  // Only one language is left: with two, the loader's choice would depend on
-  // the player's language settings.
-  ResourceLanguage leaf;
-  leaf.key = resourceId(language);
-  leaf.data = std::move(data);
-  nameAt->languages.clear();
-  nameAt->languages.push_back(std::move(leaf));
 }
 
 void applyResourcePlan(ResourceTree& tree, const ResourcePlan& plan) {
