@@ -7,7 +7,7 @@ namespace {
 
 char16_t foldKeyUnit(char16_t unit) { return unit >= u'a' && unit <= u'z' ? static_cast<char16_t>(unit - 32) : unit; }
 
-// Reads resources through RVAs below the directory's own RVA. The walk is
+// Reads the tree at offsets from the resource directory's RVA. The walk is
 // bounded, because a hostile tree can point many entries at one subtree
 // (64 types -> one table of 64 names -> one table of 64 languages -> one
 // block is a few KB of file and 262144 copies of the block): every
@@ -132,7 +132,7 @@ bool readLanguage(TreeReader& reader, const RawEntry& raw, ResourceLanguage& lan
   return true;
 }
 
-// Appends little-endian fields to the section being built.
+// Little-endian fields at their place in the section being built.
 void putLe16(std::vector<uint8_t>& out, size_t at, uint16_t value) { storeLe16(&out[at], value); }
 void putLe32(std::vector<uint8_t>& out, size_t at, uint32_t value) { storeLe32(&out[at], value); }
 
