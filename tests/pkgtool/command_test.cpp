@@ -40,11 +40,6 @@ ToolRun packFolder(const std::filesystem::path& folder, const std::filesystem::p
   return runTool(arguments);
 }
 
-void writeBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-  std::string error;
-  ASSERT_EQ(writeFileAtomically(path, bytes, nullptr, error), 1) << error;
-}
-
 TEST(PackCommand, RoundTripsBytesNamesAndTimes) {
   ScratchFolder scratch;
   const std::filesystem::path folder = makeGameFolder(scratch);
@@ -445,8 +440,10 @@ TEST(EmbedCommand, WritesVersionInformationAndReplacesTheIcons) {
   writeBytes(stub, makeFixtureImage(options));
   std::vector<uint8_t> image(40 + 64, 0);
   image[0] = 40;
-  std::vector<uint8_t> ico = {0, 0, 1, 0, 1, 0, 16, 16, 0, 0, 1, 0, 32, 0, 104, 0, 0, 0, 22, 0, 0, 0};
-  ico.insert(ico.end(), image.begin(), image.end());
+  // The icon file: its header, one 16x16 entry at offset 22, the image.
+  std::vector<uint8_t> ico = image;
+  const std::vector<uint8_t> header = {0, 0, 1, 0, 1, 0, 16, 16, 0, 0, 1, 0, 32, 0, 104, 0, 0, 0, 22, 0, 0, 0};
+  ico.insert(ico.begin(), header.begin(), header.end());
   const std::filesystem::path icon = scratch.path / "game.ico";
   writeBytes(icon, ico);
   const std::filesystem::path exe = scratch.path / "update.exe";

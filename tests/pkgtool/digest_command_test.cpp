@@ -7,7 +7,6 @@
 
 #include "archive/digest_file.h"
 #include "package/package_digest.h"
-#include "pe/resource_embed.h"
 #include "pe_fixture.h"
 #include "support/package_fixture.h"
 #include "system/file_io.h"
@@ -32,11 +31,6 @@ std::filesystem::path packGame(const ScratchFolder& scratch, std::vector<std::st
   const ToolRun pack = runTool(arguments);
   EXPECT_EQ(pack.code, 0) << pack.err;
   return package;
-}
-
-void writeBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-  std::string error;
-  ASSERT_EQ(writeFileAtomically(path, bytes, nullptr, error), 1) << error;
 }
 
 void writeText(const std::filesystem::path& path, std::string_view text) {
@@ -64,7 +58,7 @@ std::string hexDigestOf(const std::vector<uint8_t>& bytes) {
   return text;
 }
 
-FixtureResource packageResource(const std::vector<uint8_t>& package) {
+FixtureResource fixturePackage(const std::vector<uint8_t>& package) {
   FixtureResource resource;
   resource.typeName = u"UPDATE";
   resource.nameId = 102;
@@ -79,7 +73,7 @@ std::vector<uint8_t> fixtureWith(std::vector<FixtureResource> resources) {
   return makeFixtureImage(options);
 }
 
-FixtureResource digestResource(std::vector<uint8_t> record, uint32_t language = 0x0411) {
+FixtureResource fixtureDigest(std::vector<uint8_t> record, uint32_t language = 0x0411) {
   FixtureResource resource;
   resource.typeName = u"UPDATE";
   resource.nameId = kDigestResourceId;
@@ -93,7 +87,7 @@ TEST(EmbedDigest, EmbedWritesTheDigestOfThePackageBesideIt) {
   const std::filesystem::path package = packGame(scratch);
   const std::filesystem::path stub = scratch.path / "updater.exe";
   // A stale digest in another language, as an older embedding might leave.
-  writeBytes(stub, fixtureWith({digestResource(bytesOf("stale"), 0x0409)}));
+  writeBytes(stub, fixtureWith({fixtureDigest(bytesOf("stale"), 0x0409)}));
   const std::filesystem::path exe = scratch.path / "update.exe";
   ASSERT_EQ(embedInto(stub, package, exe).code, 0);
 
@@ -163,7 +157,7 @@ TEST(EmbedDigest, AnExecutableWithoutADigestIsReadAndVerifySaysSo) {
   ScratchFolder scratch;
   const std::vector<uint8_t> package = readBytes(packGame(scratch));
   const std::filesystem::path exe = scratch.path / "other-tool.exe";
-  writeBytes(exe, fixtureWith({packageResource(package)}));
+  writeBytes(exe, fixtureWith({fixturePackage(package)}));
 
   const ToolRun verify = runTool({"verify", pathArgument(exe)});
   EXPECT_EQ(verify.code, 0) << verify.out;
@@ -193,7 +187,7 @@ TEST(EmbedDigest, AMalformedOrForeignDigestIsNamed) {
   };
   for (const Case& each : cases) {
     const std::filesystem::path exe = scratch.path / "odd.exe";
-    writeBytes(exe, fixtureWith({packageResource(package), digestResource(each.record)}));
+    writeBytes(exe, fixtureWith({fixturePackage(package), fixtureDigest(each.record)}));
     const ToolRun verify = runTool({"verify", pathArgument(exe)});
     EXPECT_EQ(verify.code, 1) << each.what;
     EXPECT_NE(verify.out.find(each.message), std::string::npos) << each.what << ": " << verify.out;

@@ -48,6 +48,14 @@ std::vector<uint8_t> packageBytes(char fill, size_t size) {
   return bytes;
 }
 
+// What embed writes when the package is the only resource it brings.
+int embedPackage(std::span<const uint8_t> stub, std::span<const uint8_t> package, std::vector<uint8_t>& output,
+                 std::vector<std::string>& notes, std::string& error) {
+  ResourcePlan plan;
+  plan.resources.push_back(packageResource(package));
+  return embedResources(stub, plan, output, notes, error);
+}
+
 std::vector<uint8_t> embed(const std::vector<uint8_t>& stub, const std::vector<uint8_t>& package,
                            std::vector<std::string>* notes = nullptr) {
   std::vector<uint8_t> output;

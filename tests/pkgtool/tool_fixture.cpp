@@ -49,6 +49,11 @@ void writeTimedFile(const std::filesystem::path& path, const std::vector<uint8_t
   ASSERT_EQ(writeFileAtomically(path, bytes, &time, error), 1) << error;
 }
 
+void writeBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+  std::string error;
+  ASSERT_EQ(writeFileAtomically(path, bytes, nullptr, error), 1) << error;
+}
+
 std::vector<uint8_t> readBytes(const std::filesystem::path& path) {
   std::vector<uint8_t> bytes;
   std::string error;

@@ -30,6 +30,8 @@ FileTicks ticksAt(int year, int month, int day, int hour, int minute, int second
 // Writes a file with the given last-write time.
 void writeTimedFile(const std::filesystem::path& path, std::string_view bytes, FileTicks time);
 void writeTimedFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes, FileTicks time);
+// Writes a file as pkgtool writes its outputs (the time is the time of writing).
+void writeBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> readBytes(const std::filesystem::path& path);
 FileTicks lastWriteOf(const std::filesystem::path& path);
 // The names in a folder, sorted (UTF-8).

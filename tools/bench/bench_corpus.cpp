@@ -46,6 +46,8 @@ std::vector<uint8_t> filesUpTo(size_t size, std::initializer_list<const char*> f
   return bytes;
 }
 
+}  // namespace
+
 // 8-bit indexed sprite sheet: 32x32 tiles drawn from a small set, each tile
 // a few flat colours with outlines, laid out in a sheet `width` pixels wide.
 std::vector<uint8_t> makeSpriteSheet(size_t width, size_t height, uint32_t seed) {
@@ -115,6 +117,8 @@ std::vector<uint8_t> makeTables(size_t records, uint32_t seed) {
   }
   return bytes;
 }
+
+namespace {
 
 // Bytes that an earlier compression has left without redundancy, as in
 // encoded audio, video and block-compressed textures: deflated audio.

@@ -20,6 +20,13 @@ std::vector<uint8_t> textCorpus(size_t size);
 std::vector<uint8_t> codeCorpus(size_t size);
 std::vector<uint8_t> mediaCorpus(size_t size);
 
+// Game-like data of known sizes: an 8-bit sprite sheet of width x height
+// pixels (both multiples of 32), 16-bit stereo PCM of `frames` frames (4
+// bytes each), and data tables of 32-byte records.
+std::vector<uint8_t> makeSpriteSheet(size_t width, size_t height, uint32_t seed);
+std::vector<uint8_t> makeAudio(size_t frames, uint32_t seed);
+std::vector<uint8_t> makeTables(size_t records, uint32_t seed);
+
 // The three parts, `size` bytes each.
 std::vector<CorpusPart> corpusParts(size_t size);
 

@@ -33,6 +33,8 @@
 #include <thread>
 #include <vector>
 
+#include "bench_corpus.h"
+
 namespace {
 
 void writeFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
@@ -76,75 +78,6 @@ std::vector<uint8_t> makeCode(size_t size) {
   return bytes;
 }
 
-// 8-bit sprite sheets: tiles of flat colours with outlines, some dithered.
-std::vector<uint8_t> makeSprites(size_t size, uint32_t seed) {
-  std::mt19937 random(seed);
-  constexpr size_t kTile = 32;
-  constexpr size_t kWidth = 1024;
-  std::vector<std::vector<uint8_t>> tiles(24, std::vector<uint8_t>(kTile * kTile));
-  for (auto& tile : tiles) {
-    const auto base = static_cast<uint8_t>(random() % 200 + 2);
-    for (size_t y = 0; y < kTile; ++y) {
-      for (size_t x = 0; x < kTile; ++x) {
-        const double radius = std::hypot(static_cast<double>(x) - 15.5, static_cast<double>(y) - 15.5);
-        tile[y * kTile + x] = radius < 10 ? base : radius < 12 ? 1 : 0;
-      }
-    }
-  }
-  const size_t rows = size / (kWidth * kTile) + 1;
-  std::vector<uint8_t> sheet(rows * kTile * kWidth);
-  for (size_t ty = 0; ty < rows; ++ty) {
-    for (size_t tx = 0; tx < kWidth / kTile; ++tx) {
-      const auto& tile = tiles[random() % tiles.size()];
-      const bool dithered = random() % 4 == 0;
-      for (size_t y = 0; y < kTile; ++y) {
-        for (size_t x = 0; x < kTile; ++x) {
-          uint8_t pixel = tile[y * kTile + x];
-          if (dithered && pixel > 1 && random() % 3 == 0) pixel = static_cast<uint8_t>(pixel + random() % 3);
-          sheet[(ty * kTile + y) * kWidth + tx * kTile + x] = pixel;
-        }
-      }
-    }
-  }
-  sheet.resize(size);
-  return sheet;
-}
-
-// 16-bit stereo PCM: tones under an envelope, with a little noise.
-std::vector<uint8_t> makeAudio(size_t size, uint32_t seed) {
-  std::mt19937 random(seed);
-  std::normal_distribution<double> noise(0.0, 60.0);
-  std::vector<uint8_t> bytes;
-  bytes.reserve(size + 4);
-  for (size_t i = 0; bytes.size() < size; ++i) {
-    const double t = static_cast<double>(i) / 22050.0;
-    const double wave = (0.5 + 0.5 * std::sin(t * 1.3)) *
-                        (6000 * std::sin(2 * M_PI * 440 * t) + 3000 * std::sin(2 * M_PI * 660 * t));
-    for (int channel = 0; channel < 2; ++channel) {
-      const auto sample = static_cast<int16_t>(wave * (channel ? 0.8 : 1.0) + noise(random));
-      bytes.push_back(static_cast<uint8_t>(sample));
-      bytes.push_back(static_cast<uint8_t>(static_cast<uint16_t>(sample) >> 8));
-    }
-  }
-  bytes.resize(size);
-  return bytes;
-}
-
-// 32-byte records of a data table.
-std::vector<uint8_t> makeTable(size_t size, uint32_t seed) {
-  std::mt19937 random(seed);
-  const auto below = [&](uint32_t limit) { return static_cast<uint32_t>(random() % limit); };
-  std::vector<uint8_t> bytes;
-  for (uint32_t i = 0; bytes.size() < size; ++i) {
-    const uint32_t fields[8] = {i, below(16), 100 + below(50), below(4) * 10, 0, 0xFFFFFFFFu, below(1000), 1};
-    for (const uint32_t field : fields) {
-      for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(field >> shift));
-    }
-  }
-  bytes.resize(size);
-  return bytes;
-}
-
 std::vector<uint8_t> makeNoise(size_t size, uint32_t seed) {
   std::mt19937 random(seed);
   std::vector<uint8_t> bytes(size);
@@ -160,13 +93,13 @@ void makeUpdateFolder(const std::filesystem::path& folder) {
   writeFile(folder / "UPDATE.INI", std::vector<uint8_t>(manifest.begin(), manifest.end()));
   writeFile(folder / "GAME.EXE", makeCode(6 << 20));
   writeFile(folder / "SCRIPT.TXT", makeText(8 << 20, 1));
-  writeFile(folder / "SPRITES.BIN", makeSprites(12 << 20, 2));
-  writeFile(folder / "VOICE.WAV", makeAudio(8 << 20, 3));
+  writeFile(folder / "SPRITES.BIN", makeSpriteSheet(1024, (12 << 20) / 1024, 2));
+  writeFile(folder / "VOICE.WAV", makeAudio((8 << 20) / 4, 3));
   writeFile(folder / "MOVIE.DAT", makeNoise(4 << 20, 4));
   for (uint32_t i = 0; i < 30; ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "TABLE%02u.DAT", i);
-    writeFile(folder / name, makeTable(64 << 10, 10 + i));
+    writeFile(folder / name, makeTables((64 << 10) / 32, 10 + i));
   }
 }
 

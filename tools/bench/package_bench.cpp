@@ -59,12 +59,14 @@ int writeCorpus(const std::string& folder, size_t textSize, size_t codeSize, siz
 
 // The wall-clock seconds of decoding each file's stream whole, as the
 // updater decodes an entry, added up: what an update of these files spends
-// decoding, with nothing else.
+// decoding, with nothing else. A file whose stream would not be shorter than
+// its bytes is stored by pkgtool, as it is, and takes no decoding.
 int printDecodeTime(const std::vector<std::string>& paths) {
   double total = 0;
   for (const std::string& path : paths) {
     const std::vector<uint8_t> bytes = readWholeFile(path);
-    const std::vector<uint8_t> stream = compressStream(bytes, CompressionLevel::Default);
+    const std::vector<uint8_t> stream = compressStream(bytes, CompressionLevel::Default, bytes.size());
+    if (stream.empty()) continue;
     std::vector<uint8_t> output(bytes.size());
     std::vector<double> seconds;
     for (int round = 0; round < 5; ++round) {

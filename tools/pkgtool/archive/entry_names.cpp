@@ -26,12 +26,6 @@ uint32_t decodeCodePoint(std::string_view sequence) {
   return value;
 }
 
-std::string codePointText(uint32_t codePoint) {
-  char text[16];
-  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(codePoint));
-  return text;
-}
-
 // Finds the character of `utf8` that keeps the name from round-tripping and
 // says what is wrong with it.
 std::string explainUnconvertible(std::string_view utf8) {
@@ -100,6 +94,12 @@ int encodeEntryName(std::string_view utf8, std::string& cp932, std::string& erro
 }
 
 bool decodeEntryName(std::string_view cp932, std::string& utf8) { return convertCp932ToUtf8(cp932, utf8); }
+
+std::string codePointText(uint32_t codePoint) {
+  char text[16];
+  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(codePoint));
+  return text;
+}
 
 namespace {
 

@@ -3,6 +3,7 @@
 // output.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,8 @@ bool decodeEntryName(std::string_view cp932, std::string& utf8);
 // Code page 932 to UTF-8 for showing: bytes that do not decode are written
 // as \xNN.
 std::string displayName(std::string_view cp932);
+// A character's code point as messages name it: "U+301C".
+std::string codePointText(uint32_t codePoint);
 
 // Whether a name can be a file directly inside a folder, on Windows and
 // elsewhere: not empty, no folder part ('\' outside a double-byte character,

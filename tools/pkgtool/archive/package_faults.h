@@ -1,5 +1,5 @@
-// What pkgtool verify (and embed, before it embeds) finds wrong with an
-// opened package, entry by entry.
+// What pkgtool verify (and embed and build, before they embed) finds wrong
+// with an opened package, entry by entry.
 #pragma once
 
 #include <string>

@@ -6,8 +6,6 @@
 // little-endian's (Wine also takes UTF-8's and UTF-16 big-endian's); the
 // wizard recognises none. The agreement box is a multi-line edit control,
 // which breaks lines only at CR LF.
-#include <cstdio>
-
 #include "archive/entry_names.h"
 #include "check/check_context.h"
 #include "platform/platform.h"
@@ -84,12 +82,6 @@ uint32_t codePointAt(const std::u16string& units, size_t at, size_t& length) {
     return 0x10000 + ((unit - 0xD800u) << 10) + (units[at + 1] - 0xDC00u);
   }
   return unit;
-}
-
-std::string codePointText(uint32_t codePoint) {
-  char text[16];
-  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(codePoint));
-  return text;
 }
 
 std::string asUtf8(uint32_t codePoint) {

@@ -37,7 +37,8 @@ constexpr const char* kOverview =
     "Names are UTF-8 here and code page 932 in the package.\n"
     "'pkgtool COMMAND --help' describes one command; 'pkgtool --version' names\n"
     "this version.\n"
-    "Exit status: 0 done, 1 failed (or faults, or findings), 2 usage error.\n";
+    "Exit status: 0 done, 1 failed (faults found by verify, errors found by check),\n"
+    "2 usage error.\n";
 
 struct OptionSyntax {
   std::vector<std::string_view> spellings;
@@ -105,8 +106,8 @@ const std::vector<CommandSyntax>& commandSyntaxes() {
        "Each file becomes an entry named by its file name (in code page 932, at most\n"
        "259 bytes) with its last-write time. Entries are in name order, ignoring the\n"
        "case of ASCII letters. DIR must hold UPDATE.INI; its findings (see check) are\n"
-       "shown as warnings. PACKAGE must not lie inside DIR. The package is the same\n"
-       "whatever the number of threads.\n"
+       "shown, and the package is written all the same. PACKAGE must not lie inside\n"
+       "DIR. The package is the same whatever the number of threads.\n"
        "\n"
        "  -o, --output PACKAGE  the package file to write\n"
        "  --store               store the entries as they are (no compression)\n"
@@ -312,7 +313,8 @@ int dispatch(const CommandSyntax& syntax, const ParsedCommand& parsed, const Too
       return usageError(streams, syntax.name, "-j takes a number of threads from 1 to " + std::to_string(kMaxThreads));
     }
     if (name == "pack") return runPack(pack, streams);
-    return runBuild(BuildArguments{pack, embedArgumentsOf(parsed)}, streams);
+    const EmbedArguments embed = embedArgumentsOf(parsed);
+    return runBuild(BuildArguments{pack, embed.stub, embed.options}, streams);
   }
   if (name == "list") return runList(pathFromUtf8(parsed.positional[0]), streams);
   if (name == "extract") {

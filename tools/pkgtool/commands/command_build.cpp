@@ -46,7 +46,7 @@ int refuse(const ToolStreams& streams, const char* why) {
 }  // namespace
 
 int runBuild(const BuildArguments& arguments, const ToolStreams& streams) {
-  if (!checkPackFolderAndOutput(arguments.pack, streams, kPrefix) || !checkStub(arguments.embed.stub, streams)) {
+  if (!checkPackFolderAndOutput(arguments.pack, streams, kPrefix) || !checkStub(arguments.stub, streams)) {
     return kExitFailure;
   }
   PackedFolder packed;
@@ -64,7 +64,7 @@ int runBuild(const BuildArguments& arguments, const ToolStreams& streams) {
   }
 
   std::vector<uint8_t> executable;
-  if (!makeUpdaterExecutable(arguments.embed.stub, opened, arguments.embed.options, streams, kPrefix, executable)) {
+  if (!makeUpdaterExecutable(arguments.stub, opened, arguments.options, streams, kPrefix, executable)) {
     return refuse(streams, "embedding failed");
   }
   const size_t packageBytes = opened.image.size();

@@ -1,4 +1,4 @@
-// pkgtool pack DIR -o PACKAGE [--store] [--store-index] [--best] [-j N] [--force] [--sha256]
+// pkgtool pack DIR -o PACKAGE [--store] [--store-index] [--best] [-j N] [--sha256] [--force]
 //
 // Every regular file directly in DIR becomes one entry, named by its file
 // name in code page 932, with its last-write time. Entries are in name order

@@ -60,8 +60,9 @@ int runCheck(const CheckArguments& arguments, const ToolStreams& streams);
 // pkgtool build: pack, check (strictly) and embed in one step, writing only
 // the executable, and nothing when a step fails.
 struct BuildArguments {
-  PackArguments pack;    // pack.output is the executable
-  EmbedArguments embed;  // embed.package is unused: the package is the one just packed
+  PackArguments pack;  // pack.output is the executable, pack.force replaces a read-only one
+  std::filesystem::path stub;
+  EmbedOptions options;
 };
 int runBuild(const BuildArguments& arguments, const ToolStreams& streams);
 

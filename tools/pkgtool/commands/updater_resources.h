@@ -1,6 +1,6 @@
-// The resources that embed (and build) write into the updater besides the
-// package: its digest, version information from the package's UPDATE.INI, and the icon
-// of the command line.
+// The resources that embed (and build) write into the updater: the package,
+// its digest, version information from the package's UPDATE.INI, and the
+// icon that --icon names.
 #pragma once
 
 #include <string>
@@ -19,8 +19,8 @@
 VersionFields readVersionFields(std::string_view manifestText, std::vector<std::string>& notes);
 
 // The plan for an updater that carries `package` (already found sound): the
-// package, its digest record, its version information, and the icon that `options` names
-// (replacing every icon of the stub). 1 on success; 0 with a reason naming
-// the file at fault.
+// package, its digest record, its version information, and the icon that
+// `options` names (replacing every icon of the stub). 1 on success; 0 with a
+// reason naming the file at fault.
 int planUpdaterResources(const OpenedPackage& package, const EmbedOptions& options, ResourcePlan& plan,
                          std::vector<std::string>& notes, std::string& error);

@@ -7,7 +7,7 @@ namespace {
 
 char16_t foldKeyUnit(char16_t unit) { return unit >= u'a' && unit <= u'z' ? static_cast<char16_t>(unit - 32) : unit; }
 
-// Reads resources through RVAs below the directory's own RVA. The walk is
+// Reads the tree at offsets from the resource directory's RVA. The walk is
 // bounded, because a hostile tree can point many entries at one subtree
 // (64 types -> one table of 64 names -> one table of 64 languages -> one
 // block is a few KB of file and 262144 copies of the block): every
@@ -132,7 +132,7 @@ bool readLanguage(TreeReader& reader, const RawEntry& raw, ResourceLanguage& lan
   return true;
 }
 
-// Appends little-endian fields to the section being built.
+// Little-endian fields at their place in the section being built.
 void putLe16(std::vector<uint8_t>& out, size_t at, uint16_t value) { storeLe16(&out[at], value); }
 void putLe32(std::vector<uint8_t>& out, size_t at, uint32_t value) { storeLe32(&out[at], value); }
 
@@ -160,6 +160,35 @@ typename std::vector<Node>::iterator insertSorted(std::vector<Node>& nodes, Node
   auto at = std::find_if(nodes.begin(), nodes.end(),
                          [&](const Node& existing) { return compareResourceKeys(node.key, existing.key) < 0; });
   return nodes.insert(at, std::move(node));
+}
+
+// Makes `data` the only language of type/name, with the given language.
+void replaceResource(ResourceTree& tree, const ResourceKey& type, const ResourceKey& name, uint32_t language,
+                     std::vector<uint8_t> data) {
+  auto typeAt = std::find_if(tree.types.begin(), tree.types.end(),
+                             [&](const ResourceType& node) { return compareResourceKeys(node.key, type) == 0; });
+  if (typeAt == tree.types.end()) {
+    ResourceType node;
+    node.key = type;
+    typeAt = insertSorted(tree.types, std::move(node));
+  }
+  // A name that matched without regard to case takes the spelling asked
+  // for, the one the loader searches with ("UPDATE", in capitals).
+  typeAt->key = type;
+  auto nameAt = std::find_if(typeAt->names.begin(), typeAt->names.end(),
+                             [&](const ResourceName& node) { return compareResourceKeys(node.key, name) == 0; });
+  if (nameAt == typeAt->names.end()) {
+    ResourceName node;
+    node.key = name;
+    nameAt = insertSorted(typeAt->names, std::move(node));
+  }
+  // Only one language is left: with two, the loader's choice would depend on
+  // the player's language settings.
+  ResourceLanguage leaf;
+  leaf.key = resourceId(language);
+  leaf.data = std::move(data);
+  nameAt->languages.clear();
+  nameAt->languages.push_back(std::move(leaf));
 }
 
 }  // namespace
@@ -226,34 +255,6 @@ int readResourceTree(std::span<const uint8_t> image, const PeLayout& layout, Res
     tree.types.push_back(std::move(type));
   }
   return 1;
-}
-
-void replaceResource(ResourceTree& tree, const ResourceKey& type, const ResourceKey& name, uint32_t language,
-                     std::vector<uint8_t> data) {
-  auto typeAt = std::find_if(tree.types.begin(), tree.types.end(),
-                             [&](const ResourceType& node) { return compareResourceKeys(node.key, type) == 0; });
-  if (typeAt == tree.types.end()) {
-    ResourceType node;
-    node.key = type;
-    typeAt = insertSorted(tree.types, std::move(node));
-  }
-  // A name that matched without regard to case takes the spelling asked
-  // for, the one the loader searches with ("UPDATE", in capitals).
-  typeAt->key = type;
-  auto nameAt = std::find_if(typeAt->names.begin(), typeAt->names.end(),
-                             [&](const ResourceName& node) { return compareResourceKeys(node.key, name) == 0; });
-  if (nameAt == typeAt->names.end()) {
-    ResourceName node;
-    node.key = name;
-    nameAt = insertSorted(typeAt->names, std::move(node));
-  }
-  // Only one language is left: with two, the loader's choice would depend on
-  // the player's language settings.
-  ResourceLanguage leaf;
-  leaf.key = resourceId(language);
-  leaf.data = std::move(data);
-  nameAt->languages.clear();
-  nameAt->languages.push_back(std::move(leaf));
 }
 
 void applyResourcePlan(ResourceTree& tree, const ResourcePlan& plan) {

@@ -81,10 +81,6 @@ int compareResourceKeys(const ResourceKey& a, const ResourceKey& b);
 // at most as many bytes as the file. 1 on success; 0 with a reason.
 int readResourceTree(std::span<const uint8_t> image, const PeLayout& layout, ResourceTree& tree, std::string& error);
 
-// Makes `data` the only language of type/name, with the given language.
-void replaceResource(ResourceTree& tree, const ResourceKey& type, const ResourceKey& name, uint32_t language,
-                     std::vector<uint8_t> data);
-
 // A resource that an embedding writes: it becomes the only language of its
 // type and name.
 struct NewResource {

@@ -260,13 +260,6 @@ int embedResources(std::span<const uint8_t> stub, const ResourcePlan& plan, std:
   return 1;
 }
 
-int embedPackage(std::span<const uint8_t> stub, std::span<const uint8_t> package, std::vector<uint8_t>& output,
-                 std::vector<std::string>& notes, std::string& error) {
-  ResourcePlan plan;
-  plan.resources.push_back(packageResource(package));
-  return embedResources(stub, plan, output, notes, error);
-}
-
 int findEmbeddedPackage(std::span<const uint8_t> image, std::vector<uint8_t>& package, std::string& error,
                         std::optional<std::vector<uint8_t>>* digest) {
   PeLayout layout;

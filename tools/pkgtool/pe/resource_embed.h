@@ -49,10 +49,6 @@ int digestResource(std::span<const uint8_t> package, NewResource& resource);
 int embedResources(std::span<const uint8_t> stub, const ResourcePlan& plan, std::vector<uint8_t>& output,
                    std::vector<std::string>& notes, std::string& error);
 
-// embedResources with the package as its only resource.
-int embedPackage(std::span<const uint8_t> stub, std::span<const uint8_t> package, std::vector<uint8_t>& output,
-                 std::vector<std::string>& notes, std::string& error);
-
 // The package embedded in an executable. 1 with its bytes, and (when
 // `digest` is given) the digest record beside it, or none when there is no
 // digest resource; 0 with a reason (not an executable, no package resource).
