@@ -218,6 +218,9 @@ inline constexpr int kIdOk = 1;
 inline constexpr int kIdCancel = 2;
 
 // MessageBoxA. Returns the button pressed (kIdOk, kIdCancel, ...).
+// The box, like the dialog of runModalDialog, takes only input made while it
+// is open: key strokes and clicks made before it opened, and the repeats of
+// a held Enter, Escape, Space or F4, are dropped.
 int showMessageBox(Window owner, const char* text, const char* caption, uint32_t type);
 
 // FindWindowA(className, title). The dialog class is the atom "#32770".

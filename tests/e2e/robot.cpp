@@ -33,8 +33,10 @@
 //   post-command ID               post the command even to a disabled button
 //   click ID                      wait as press does, then click the button with the mouse
 //   double-click ID               likewise, two clicks 100 ms apart
-//   key NAME                      press a key in the current window: enter, escape, tab,
-//                                 space or alt+f4
+//   key NAME [NAME...]            press keys in the current window: enter, escape, tab,
+//                                 space or alt+f4; several go in one batch, so the later
+//                                 ones wait in the queue while the program acts on the first
+//   hold-key NAME MILLISECONDS    hold a key down (not alt+f4), with the keyboard's repeats
 //   click-close                   click the current window's close box
 //   make-window CLASS TITLE [hidden]  create a top-level window (the running game)
 //   close-window [TITLE]          destroy the last made window (or the one with TITLE)
@@ -443,16 +445,36 @@ bool clickButton(Robot& robot, const ScriptStep& step, int count) {
   return false;
 }
 
-bool pressKey(Robot& robot, const ScriptStep& step) {
-  if (!isKeyName(step.args[0])) {
-    robot.seen = L"no such key (enter, escape, tab, space, alt+f4)";
+bool pressKeys(Robot& robot, const ScriptStep& step) {
+  for (const std::wstring& name : step.args) {
+    if (!isKeyName(name)) {
+      robot.seen = L"no such key (enter, escape, tab, space, alt+f4)";
+      return false;
+    }
+  }
+  if (!waitForStillScreen(robot, step)) return false;
+  printScreen(robot);
+  if (!toFront(robot)) return false;
+  std::wstring names;
+  for (const std::wstring& name : step.args) names += L" " + name;
+  if (robot.print) say(L"> key" + names + L"\n");
+  if (pressNamedKeys(step.args)) return true;
+  robot.seen = L"the system refused the key input";
+  return false;
+}
+
+bool holdKey(Robot& robot, const ScriptStep& step) {
+  long long heldMs = 0;
+  if (!isKeyName(step.args[0]) || step.args[0] == L"alt+f4" || !parseNumber(step.args[1], heldMs) ||
+      heldMs <= 0) {
+    robot.seen = L"hold-key takes enter, escape, tab or space and a time in milliseconds";
     return false;
   }
   if (!waitForStillScreen(robot, step)) return false;
   printScreen(robot);
   if (!toFront(robot)) return false;
-  if (robot.print) say(L"> key " + step.args[0] + L"\n");
-  if (pressNamedKey(step.args[0])) return true;
+  if (robot.print) say(L"> hold " + step.args[0] + L" for " + step.args[1] + L" ms\n");
+  if (holdNamedKey(step.args[0], static_cast<DWORD>(heldMs))) return true;
   robot.seen = L"the system refused the key input";
   return false;
 }
@@ -632,7 +654,8 @@ bool runStep(Robot& robot, const ScriptStep& step) {
   if (command == L"post-command") return pressButton(robot, step, true);
   if (command == L"click") return clickButton(robot, step, 1);
   if (command == L"double-click") return clickButton(robot, step, 2);
-  if (command == L"key") return pressKey(robot, step);
+  if (command == L"key") return pressKeys(robot, step);
+  if (command == L"hold-key") return holdKey(robot, step);
   if (command == L"click-close") return clickCloseBox(robot, step);
   if (command == L"make-window") return makeWindow(robot, step);
   if (command == L"close-window") return closeWindow(robot, step);

@@ -102,13 +102,37 @@ bool clickAt(POINT point, int count, DWORD gapMs) {
 
 bool isKeyName(const std::wstring& name) { return findKey(name) != nullptr; }
 
-bool pressNamedKey(const std::wstring& name) {
-  const NamedKey* key = findKey(name);
-  if (key == nullptr) return false;
+bool pressNamedKeys(const std::vector<std::wstring>& names) {
   std::vector<INPUT> inputs;
-  if (key->withAlt) inputs.push_back(keyInput(VK_MENU, false));
-  inputs.push_back(keyInput(key->key, false));
-  inputs.push_back(keyInput(key->key, true));
-  if (key->withAlt) inputs.push_back(keyInput(VK_MENU, true));
+  for (const std::wstring& name : names) {
+    const NamedKey* key = findKey(name);
+    if (key == nullptr) return false;
+    if (key->withAlt) inputs.push_back(keyInput(VK_MENU, false));
+    inputs.push_back(keyInput(key->key, false));
+    inputs.push_back(keyInput(key->key, true));
+    if (key->withAlt) inputs.push_back(keyInput(VK_MENU, true));
+  }
   return send(inputs);
+}
+
+bool holdNamedKey(const std::wstring& name, DWORD heldMs) {
+  const NamedKey* key = findKey(name);
+  if (key == nullptr || key->withAlt) return false;
+  // A keyboard repeats a held key after a delay (about 500 ms) at about 30
+  // presses a second; each repeat is a key-down while the key is down, which
+  // the system marks as a repeat.
+  constexpr DWORD kRepeatDelayMs = 500;
+  constexpr DWORD kRepeatGapMs = 33;
+  const DWORD start = GetTickCount();
+  const auto sleepUntil = [start](DWORD atMs) {
+    const DWORD elapsed = GetTickCount() - start;
+    if (elapsed < atMs) Sleep(atMs - elapsed);
+  };
+  bool sent = send({keyInput(key->key, false)});
+  for (DWORD atMs = kRepeatDelayMs; sent && atMs < heldMs; atMs += kRepeatGapMs) {
+    sleepUntil(atMs);
+    sent = send({keyInput(key->key, false)});
+  }
+  sleepUntil(heldMs);
+  return send({keyInput(key->key, true)}) && sent;
 }

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 // Makes the window the foreground window, so that keys reach it.
 bool bringToFront(HWND window);
@@ -18,7 +19,12 @@ bool findCloseBox(HWND window, POINT& point);
 // Moves the mouse to the point and clicks `count` times (2: a double-click),
 // `gapMs` between the clicks.
 bool clickAt(POINT point, int count, DWORD gapMs);
-// Presses and releases one key: enter, escape, tab, space or alt+f4. False
-// for another name or when the system refused the input.
-bool pressNamedKey(const std::wstring& name);
+// Presses and releases keys one after the other, all in one batch of input:
+// enter, escape, tab, space or alt+f4. A key after the first waits in the
+// program's queue while it acts on the one before, as keys struck quickly
+// do. False for another name or when the system refused the input.
+bool pressNamedKeys(const std::vector<std::wstring>& names);
+// Holds a key down for `heldMs` milliseconds with the keyboard's repeats,
+// then releases it; not alt+f4.
+bool holdNamedKey(const std::wstring& name, DWORD heldMs);
 bool isKeyName(const std::wstring& name);

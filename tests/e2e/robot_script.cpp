@@ -17,7 +17,7 @@ constexpr ScriptCommand kCommands[] = {
     {L"expect-game-visible", 2, 2}, {L"count-windows", 2, 2}, {L"signal", 1, 1},
     {L"wait-file", 1, 1},      {L"sleep", 1, 1},          {L"show", 0, 0},
     {L"expect-exit", 1, 2},    {L"click", 1, 1},          {L"double-click", 1, 1},
-    {L"key", 1, 1},            {L"click-close", 0, 0},
+    {L"key", 1, 4},            {L"hold-key", 2, 2},       {L"click-close", 0, 0},
 };
 
 const ScriptCommand* findCommand(const std::wstring& name) {
