@@ -9,13 +9,7 @@
 source "$(dirname "$0")/lib.sh"
 e2e_begin held_keys
 
-pkg=$work/pkg
-e2e_manifest "$pkg" '' 'UpdateFile00=GAME.EXE'
-write_file_at "$pkg/GAME.EXE" 'game 1.02' '2024-03-01 10:00:00 UTC'
-e2e_build_updater "$pkg"
-
-e2e_install
-write_file_at "$inst/GAME.EXE" 'game 1.01' '2020-01-01 00:00:00 UTC'
+e2e_game_exe_update
 before=$(e2e_snapshot "$inst")
 
 on_signal() {

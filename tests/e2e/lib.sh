@@ -212,6 +212,18 @@ e2e_install() {
   e2e_record 'Kirameki Works' StarRoute 'C:\Games\StarRoute' 'C:\GameData\StarRoute' 1
 }
 
+# e2e_game_exe_update: the wizard scenarios' update, one that replaces
+# GAME.EXE ("game 1.01" installed, "game 1.02" in $pkg), built into $exe,
+# with the test game installed.
+e2e_game_exe_update() {
+  pkg=$work/pkg
+  e2e_manifest "$pkg" '' 'UpdateFile00=GAME.EXE'
+  write_file_at "$pkg/GAME.EXE" 'game 1.02' '2024-03-01 10:00:00 UTC'
+  e2e_build_updater "$pkg"
+  e2e_install
+  write_file_at "$inst/GAME.EXE" 'game 1.01' '2020-01-01 00:00:00 UTC'
+}
+
 # e2e_disc_drive LETTER FOLDER: an optical drive whose disc is FOLDER.
 e2e_disc_drive() {
   mkdir -p "$2"

@@ -17,13 +17,7 @@ e2e_begin manifest_race
 [[ -f ${E2E_RACER:-} ]] || { echo "e2e: missing the racer (E2E_RACER)" >&2; exit 1; }
 runs=${E2E_RACE_RUNS:-16}
 
-pkg=$work/pkg
-e2e_manifest "$pkg" '' 'UpdateFile00=GAME.EXE'
-write_file_at "$pkg/GAME.EXE" 'game 1.02' '2024-03-01 10:00:00 UTC'
-e2e_build_updater "$pkg"
-
-e2e_install
-write_file_at "$inst/GAME.EXE" 'game 1.01' '2020-01-01 00:00:00 UTC'
+e2e_game_exe_update
 
 # What the other process wants the updater to read: another version (so
 # another caption), a data folder and lines of its own.
