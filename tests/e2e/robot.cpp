@@ -436,6 +436,14 @@ bool toFront(Robot& robot) {
   return false;
 }
 
+// Ready for keys or a click on the window itself: the screen is still, it is
+// printed, and the window is in front, where the keys go.
+bool readyForInput(Robot& robot, const ScriptStep& step) {
+  if (!waitForStillScreen(robot, step)) return false;
+  printScreen(robot);
+  return toFront(robot);
+}
+
 bool clickButton(Robot& robot, const ScriptStep& step, int count) {
   HWND control = readyButton(robot, step, false);
   if (control == nullptr || !toFront(robot)) return false;
@@ -452,9 +460,7 @@ bool pressKeys(Robot& robot, const ScriptStep& step) {
       return false;
     }
   }
-  if (!waitForStillScreen(robot, step)) return false;
-  printScreen(robot);
-  if (!toFront(robot)) return false;
+  if (!readyForInput(robot, step)) return false;
   std::wstring names;
   for (const std::wstring& name : step.args) names += L" " + name;
   if (robot.print) say(L"> key" + names + L"\n");
@@ -470,9 +476,7 @@ bool holdKey(Robot& robot, const ScriptStep& step) {
     robot.seen = L"hold-key takes enter, escape, tab or space and a time in milliseconds";
     return false;
   }
-  if (!waitForStillScreen(robot, step)) return false;
-  printScreen(robot);
-  if (!toFront(robot)) return false;
+  if (!readyForInput(robot, step)) return false;
   if (robot.print) say(L"> hold " + step.args[0] + L" for " + step.args[1] + L" ms\n");
   if (holdNamedKey(step.args[0], static_cast<DWORD>(heldMs))) return true;
   robot.seen = L"the system refused the key input";
@@ -480,9 +484,7 @@ bool holdKey(Robot& robot, const ScriptStep& step) {
 }
 
 bool clickCloseBox(Robot& robot, const ScriptStep& step) {
-  if (!waitForStillScreen(robot, step)) return false;
-  printScreen(robot);
-  if (!toFront(robot)) return false;
+  if (!readyForInput(robot, step)) return false;
   POINT point{};
   if (!findCloseBox(robot.current, point)) {
     robot.seen = L"the window has no close box";
