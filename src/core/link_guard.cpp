@@ -32,11 +32,16 @@ int isFreeOfLinks(const char* base, const char* path) {
   }
 }
 
-int isCopyFreeOfLinks(const char* drive, const char* source, const char* instPath, const char* destination,
-                      bool folder) {
-  if (!isFreeOfLinks(drive, source) || !isFreeOfLinks(instPath, destination)) return 0;
-  if (!folder) return 1;
-  char landing[kLongTextSize];
+int copyLandingPath(const char* source, const char* destination, char (&landing)[kPathSize]) {
+  if (std::strlen(destination) >= sizeof landing) return 0;
   copyText(landing, destination);
-  return joinPath(landing, lastNameOf(source)) && isFreeOfLinks(instPath, landing);
+  const uint32_t attributes = plat::getFileAttributes(destination);
+  if (attributes == plat::kInvalidAttributes || (attributes & plat::kAttrDirectory) == 0) return 1;
+  return joinPath(landing, lastNameOf(source));
+}
+
+int isCopyFreeOfLinks(const char* drive, const char* source, const char* instPath, const char* destination) {
+  char landing[kPathSize];
+  return isFreeOfLinks(drive, source) && copyLandingPath(source, destination, landing) &&
+         isFreeOfLinks(instPath, landing);
 }

@@ -14,15 +14,21 @@
 // new temporary name beside it that no link can occupy.
 #pragma once
 
+#include "core/updater_state.h"
+
 // 1 when `path` lies below `base` (or is `base`) and no component of it
 // after `base` is a link. A component that does not exist passes, and so
 // does everything after it. 0 when a component is a link or `path` does not
 // begin with `base` followed by a separator.
 int isFreeOfLinks(const char* base, const char* path);
 
+// Where the shell copy puts `source` (a file or a folder) when told to copy
+// it to `destination`: inside `destination` under the source's last name
+// when `destination` is a folder, else at `destination` itself. 0 when that
+// path does not fit.
+int copyLandingPath(const char* source, const char* destination, char (&landing)[kPathSize]);
+
 // The disc copy's check: no link below the disc's root `drive` ("D:") on
 // the way to `source`, and none below `instPath` on the way to what the copy
-// lands on: `destination` for a file, and for a folder the source's last
-// name inside `destination`, where the shell puts it.
-int isCopyFreeOfLinks(const char* drive, const char* source, const char* instPath, const char* destination,
-                      bool folder);
+// lands on (copyLandingPath).
+int isCopyFreeOfLinks(const char* drive, const char* source, const char* instPath, const char* destination);

@@ -163,20 +163,12 @@ int addFolderTree(Transaction* transaction, const char* source, const char* targ
   return ok;
 }
 
-// Where the shell copy puts `source`: into `destination` under the source's
-// own last name when the destination is a folder, else at the destination.
-int landingPath(const char* source, const char* destination, char (&landing)[kPathSize]) {
-  copyText(landing, destination);
-  if (!isFolderAt(destination)) return 1;
-  return joinPath(landing, lastNameOf(source));
-}
-
 // Makes the shell copy of `source` to `destination` part of the update's
 // transaction: announces what it will create and replace, then renames
 // every file it will replace aside. 1 when the copy may start.
 int backUpCopyTargets(const UpdaterState& state, const char* source, const char* destination, bool folder) {
   char landing[kPathSize];
-  if (!landingPath(source, destination, landing)) return 0;
+  if (!copyLandingPath(source, destination, landing)) return 0;
   Steps steps;
   if (!folder) {
     addMissingFolders(landing, steps);
@@ -222,7 +214,7 @@ int copyEntry(const UpdaterState& state, plat::Window window, const CopyEntry& e
     }
   }
 
-  if (!isCopyFreeOfLinks(drive, source, state.instPath, destination, folder)) {
+  if (!isCopyFreeOfLinks(drive, source, state.instPath, destination)) {
     failCopy(state, window, entry.name);
     return 0;
   }

@@ -77,18 +77,17 @@ TEST_F(LinkGuardTest, ADiscCopyIsCheckedOnTheDiscAndWhereItLands) {
   const struct {
     const char* source;
     const char* destination;
-    bool folder;
     int free;
   } cases[] = {
-      {"D:\\movie\\op.mpg", "C:\\Game\\movie\\op.mpg", false, 1},
-      {"D:\\movie", "C:\\Game", true, 1},
-      {"D:\\linked\\secret.dat", "C:\\Game\\linked\\secret.dat", false, 0},  // a link on the disc
-      {"D:\\extra\\bonus\\art.txt", "C:\\Game\\bonus\\art.txt", false, 0},
-      {"D:\\extra\\bonus", "C:\\Game", true, 0},  // lands in C:\Game\bonus
-      {"D:\\extra\\bonus\\", "C:\\Game", true, 0},
+      {"D:\\movie\\op.mpg", "C:\\Game\\movie\\op.mpg", 1},
+      {"D:\\movie", "C:\\Game", 1},
+      {"D:\\linked\\secret.dat", "C:\\Game\\linked\\secret.dat", 0},  // a link on the disc
+      {"D:\\extra\\bonus\\art.txt", "C:\\Game\\bonus\\art.txt", 0},
+      {"D:\\extra\\bonus", "C:\\Game", 0},  // lands in C:\Game\bonus
+      {"D:\\extra\\bonus\\", "C:\\Game", 0},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(isCopyFreeOfLinks("D:", c.source, "C:\\Game", c.destination, c.folder), c.free) << c.source;
+    EXPECT_EQ(isCopyFreeOfLinks("D:", c.source, "C:\\Game", c.destination), c.free) << c.source;
   }
 }
 

@@ -119,16 +119,21 @@ TEST_F(LinkedCopyTest, ACopyMeetingALinkIsRefusedLikeAFailedCopy) {
     const char* what;
     const char* link;
     const char* name;
+    const char* folder = nullptr;  // made in the install folder before the link
   };
   const CopyCase cases[] = {
       {"a folder on the way to a file", "C:\\Game\\movie", "movie\\op.mpg"},
       {"the file's own name", "C:\\Game\\movie.dat", "movie.dat"},
       {"where a folder lands", "C:\\Game\\movie", "movie"},
+      // The shell copy puts a file into a folder that stands at its name.
+      {"where a file lands inside a folder of its name", "C:\\Game\\movie.dat\\movie.dat", "movie.dat",
+       "C:\\Game\\movie.dat"},
   };
   for (const CopyCase& c : cases) {
     SCOPED_TRACE(c.what);
     restart();
     hostsim::insertDisc('D', disc);
+    if (c.folder != nullptr) hostfix::makeFolder(c.folder);
     hostfix::plantLink(c.link, outside + "/folder");
     writeManifest({std::string("CopyFile00=1:") + c.name});
 
