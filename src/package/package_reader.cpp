@@ -1,6 +1,7 @@
 // Entry lookup, entries in memory, and entries extracted to files.
 #include "package/package_reader.h"
 
+#include <algorithm>
 #include <new>
 
 #include "core/notices.h"
@@ -112,7 +113,7 @@ static bool isTargetNewer(const char* targetPath, plat::FileTime entryTime) {
 static int appendStoredEntry(const UpdaterState& state, const FoundEntry& entry, FileWrite& write) {
   const uint8_t* data = state.packageImage + entry.dataOffset;
   for (uint32_t done = 0; done < entry.unpackedSize;) {
-    const uint32_t piece = entry.unpackedSize - done < kExtractChunk ? entry.unpackedSize - done : kExtractChunk;
+    const uint32_t piece = std::min(entry.unpackedSize - done, kExtractChunk);
     if (!appendFileBytes(write, data + done, piece)) return 0;
     done += piece;
   }

@@ -14,6 +14,13 @@ static bool isAcceptedName(const std::string& name) {
   return !name.empty() && name.size() < kEntryNameSize && name.find('\0') == std::string::npos;
 }
 
+// Whether the builder takes one more entry: not failed, a name and a size
+// buildPackage accepts, and room for one more record.
+static bool canTakeEntry(const PackageBuilder& builder, const PackageInput& entry) {
+  return !builder.failed && isAcceptedName(entry.name) && entry.data.size() <= kMaxImage &&
+         uint64_t{builder.entryCount} + 1 <= kMaxImage / kEntrySize;
+}
+
 static void fillRecord(uint8_t* record, const PackageInput& entry, bool compressed, uint64_t storedSize) {
   std::memcpy(record + kEntryNameAt, entry.name.data(), entry.name.size());
   storeLe32(record + kEntryFlagsAt, compressed ? kEntryCompressed : kEntryStored);
@@ -34,10 +41,9 @@ PackageBuilder startPackage(uint64_t dataBytes, uint32_t entryCount) {
 }
 
 int placePackageEntry(PackageBuilder& builder, const PackageInput& entry, std::span<const uint8_t> stream) {
-  if (builder.failed) return 0;
+  const bool takes = canTakeEntry(builder, entry);
   builder.failed = true;  // until the entry is in
-  if (!isAcceptedName(entry.name) || entry.data.size() > kMaxImage) return 0;
-  if (uint64_t{builder.entryCount} + 1 > kMaxImage / kEntrySize) return 0;
+  if (!takes) return 0;
   const bool compressed = !stream.empty() && stream.size() < entry.data.size();
   const std::span<const uint8_t> stored = compressed ? stream : std::span<const uint8_t>(entry.data);
   if (builder.image.size() + alignDataSize(stored.size()) > kMaxImage) return 0;
@@ -52,9 +58,11 @@ int placePackageEntry(PackageBuilder& builder, const PackageInput& entry, std::s
 }
 
 int addPackageEntry(PackageBuilder& builder, const PackageInput& entry, const PackOptions& options) {
+  // An entry the builder refuses is not compressed first.
   std::vector<uint8_t> stream;
-  const bool acceptable = !builder.failed && isAcceptedName(entry.name) && entry.data.size() <= kMaxImage;
-  if (acceptable && entry.compress) stream = compressStream(entry.data, options.level, entry.data.size());
+  if (entry.compress && canTakeEntry(builder, entry)) {
+    stream = compressStream(entry.data, options.level, entry.data.size());
+  }
   return placePackageEntry(builder, entry, stream);
 }
 

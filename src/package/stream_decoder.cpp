@@ -17,8 +17,9 @@ constexpr size_t kBufferSize = kStreamWindowSize + kStreamDecodeRoom;
 uintptr_t addressOf(const uint8_t* at) { return reinterpret_cast<uintptr_t>(at); }
 
 // Moves the window (the last 8192 bytes decoded) to the front of the buffer
-// once the room after it is too small to go on; only when every byte has
-// been handed out.
+// once the room after it is too small to go on. decodeStreamChunk decodes
+// ahead only once every byte has been handed out, so the bytes dropped here
+// have all reached the caller.
 void slideWindowWhenFull(StreamDecoder& decoder) {
   if (kBufferSize - decoder.decodedEnd >= 2 * kMaxStepOutput) return;
   const size_t keep = std::min(decoder.decodedEnd, kStreamWindowSize);

@@ -50,7 +50,7 @@ TEST(DecompressStream, WorkedExampleStreamsFailOneByteShortOfRoom) {
   }
 }
 
-TEST(DecompressStream, BytesAfterTheEndMarkerAreNeverRead) {
+TEST(DecompressStream, BytesAfterTheEndMarkerNeverChangeTheResult) {
   for (const ExampleStream& example : exampleStreams()) {
     SCOPED_TRACE(example.stream);
     for (const char* trailer : {"FF FF FF FF", "00 00 00 00 00 00 00", "7C"}) {

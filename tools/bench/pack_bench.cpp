@@ -18,7 +18,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,7 +32,7 @@
 #include <thread>
 #include <vector>
 
-#include "bench_corpus.h"
+#include "bench.h"
 
 namespace {
 
@@ -103,12 +102,6 @@ void makeUpdateFolder(const std::filesystem::path& folder) {
   }
 }
 
-double now() {
-  timespec time{};
-  clock_gettime(CLOCK_MONOTONIC, &time);
-  return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) / 1e9;
-}
-
 struct Run {
   double seconds = 0;
   double cpuSeconds = 0;
@@ -125,7 +118,7 @@ Run runPkgtool(const std::string& pkgtool, const std::vector<std::string>& argum
   argv.push_back(nullptr);
   Run run;
   std::fflush(stdout);  // or the child's stdio would write it again
-  const double start = now();
+  const double start = wallSeconds();
   const pid_t child = fork();
   if (child == 0) {
     std::freopen("/dev/null", "w", stdout);
@@ -136,18 +129,12 @@ Run runPkgtool(const std::string& pkgtool, const std::vector<std::string>& argum
   int status = 0;
   rusage usage{};
   if (child < 0 || wait4(child, &status, 0, &usage) != child) return run;
-  run.seconds = now() - start;
+  run.seconds = wallSeconds() - start;
   const auto seconds = [](timeval time) { return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6; };
   run.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
   run.peakMegabytes = static_cast<double>(usage.ru_maxrss) * 1024.0 / 1e6;  // kibibytes on Linux
   run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return run;
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const size_t middle = values.size() / 2;
-  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 }  // namespace

@@ -21,19 +21,9 @@
 #include <string>
 #include <vector>
 
-#include <time.h>
-
 #include "bench.h"
 #include "package/compressor.h"
 #include "package/decompressor.h"
-
-static double secondsOf(clockid_t clock) {
-  timespec time{};
-  clock_gettime(clock, &time);
-  return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) * 1e-9;
-}
-double cpuSeconds() { return secondsOf(CLOCK_PROCESS_CPUTIME_ID); }
-double wallSeconds() { return secondsOf(CLOCK_MONOTONIC); }
 
 namespace {
 
@@ -79,8 +69,7 @@ int printDecodeTime(const std::vector<std::string>& paths) {
         return 1;
       }
     }
-    std::sort(seconds.begin(), seconds.end());
-    total += seconds[seconds.size() / 2];
+    total += median(seconds);
   }
   std::printf("%.3f\n", total);
   return 0;
