@@ -1,5 +1,6 @@
 #include "archive/digest_file.h"
 
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -153,7 +154,7 @@ DigestFileCheck checkDigestFile(const std::filesystem::path& package, std::span<
     error = "cannot compute the SHA-256 digest of " + pathText(package);
     return DigestFileCheck::Fails;
   }
-  if (hexOf(actual) != hexOf(mine->digest)) {
+  if (std::memcmp(actual, mine->digest, sizeof actual) != 0) {
     error = pathText(package) + ": the package does not match its SHA-256 digest in " + pathText(path) +
             ": it is damaged, or the digest is from another package";
     return DigestFileCheck::Fails;

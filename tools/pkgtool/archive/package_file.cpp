@@ -75,6 +75,26 @@ int openPackageImage(std::vector<uint8_t> image, OpenedPackage& package, std::st
   return 1;
 }
 
+int openBarePackage(const std::filesystem::path& path, std::vector<uint8_t> bytes, OpenedPackage& package,
+                    std::string& error) {
+  DigestSource digest = DigestSource::None;
+  switch (checkDigestFile(path, bytes, error)) {
+    case DigestFileCheck::Absent:
+      break;
+    case DigestFileCheck::Matches:
+      digest = DigestSource::DigestFile;
+      break;
+    case DigestFileCheck::Fails:
+      return 0;
+  }
+  if (!openPackageImage(std::move(bytes), package, error)) {
+    error = pathText(path) + ": " + error;
+    return 0;
+  }
+  package.digest = digest;
+  return 1;
+}
+
 int openPackageFile(const std::filesystem::path& path, OpenedPackage& package, std::string& error, bool* unreadable) {
   if (unreadable != nullptr) *unreadable = false;
   std::vector<uint8_t> bytes;
@@ -82,37 +102,25 @@ int openPackageFile(const std::filesystem::path& path, OpenedPackage& package, s
     if (unreadable != nullptr) *unreadable = true;
     return 0;
   }
-  DigestSource digest = DigestSource::None;
-  if (bytes.size() >= 2 && bytes[0] == 'M' && bytes[1] == 'Z') {
-    std::vector<uint8_t> embedded;
-    std::optional<std::vector<uint8_t>> record;
-    if (!findEmbeddedPackage(bytes, embedded, error, &record)) {
-      error = pathText(path) + ": " + error;
-      return 0;
-    }
-    bytes = std::move(embedded);
-    digest = record ? DigestSource::Executable : DigestSource::NoneInExecutable;
-    const std::string failure = record ? describeDigestFailure(*record, bytes) : std::string();
-    if (!failure.empty()) {
-      error = pathText(path) + ": " + failure;
-      return 0;
-    }
-  } else {
-    switch (checkDigestFile(path, bytes, error)) {
-      case DigestFileCheck::Absent:
-        break;
-      case DigestFileCheck::Matches:
-        digest = DigestSource::DigestFile;
-        break;
-      case DigestFileCheck::Fails:
-        return 0;
-    }
-  }
-  if (!openPackageImage(std::move(bytes), package, error)) {
+  const bool executable = bytes.size() >= 2 && bytes[0] == 'M' && bytes[1] == 'Z';
+  if (!executable) return openBarePackage(path, std::move(bytes), package, error);
+
+  std::vector<uint8_t> embedded;
+  std::optional<std::vector<uint8_t>> record;
+  if (!findEmbeddedPackage(bytes, embedded, error, &record)) {
     error = pathText(path) + ": " + error;
     return 0;
   }
-  package.digest = digest;
+  const std::string failure = record ? describeDigestFailure(*record, embedded) : std::string();
+  if (!failure.empty()) {
+    error = pathText(path) + ": " + failure;
+    return 0;
+  }
+  if (!openPackageImage(std::move(embedded), package, error)) {
+    error = pathText(path) + ": " + error;
+    return 0;
+  }
+  package.digest = record ? DigestSource::Executable : DigestSource::NoneInExecutable;
   return 1;
 }
 

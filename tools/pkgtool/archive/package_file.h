@@ -35,6 +35,12 @@ struct OpenedPackage {
 // breaks the format. 1 on success; 0 with a reason.
 int openPackageImage(std::vector<uint8_t> image, OpenedPackage& package, std::string& error);
 
+// The bytes of a bare package (no executable) read from `path`: checked
+// against PACKAGE.sha256 when there is one, then opened. 1 on success; 0
+// with a reason that names the path.
+int openBarePackage(const std::filesystem::path& path, std::vector<uint8_t> bytes, OpenedPackage& package,
+                    std::string& error);
+
 // Reads a package file, or an executable ("MZ") that carries one. Before the
 // package is opened it is checked against its digest: the executable's
 // digest resource, or PACKAGE.sha256 beside a bare package; a package that

@@ -72,6 +72,9 @@ std::string quotedText(std::string_view cp932);
 int readAsUpdater(const CheckContext& context, const char* section, const char* key, char* buffer, uint32_t size);
 // The whole value, however long; empty when missing.
 std::string readWholeValue(const CheckContext& context, const char* section, const char* key);
+// A numbered list key as the updater asks for it: the prefix and two
+// digits ("UpdateFile03").
+std::string numberedKey(const char* prefix, int number);
 
 // Reports a value longer than the `size` - 1 bytes the updater reads of it.
 void checkValueFits(CheckContext& context, const char* section, const char* key, uint32_t size);

@@ -51,17 +51,12 @@ struct NumberedKey {
 NumberedKey splitNumberedKey(std::string_view name) {
   for (const char* prefix : kListPrefixes) {
     const std::string_view wanted(prefix);
-    if (name.size() <= wanted.size() || foldedName(name.substr(0, wanted.size())) != foldedName(wanted)) continue;
+    if (name.size() <= wanted.size() || !plat::profileNamesMatch(name.substr(0, wanted.size()), wanted)) continue;
     const std::string_view digits = name.substr(wanted.size());
     if (digits.find_first_not_of("0123456789") != std::string_view::npos) continue;
     return {prefix, digits};
   }
   return {};
-}
-
-std::string twoDigitKey(const char* prefix, int number) {
-  char digits[3] = {static_cast<char>('0' + number / 10), static_cast<char>('0' + number % 10), '\0'};
-  return std::string(prefix) + digits;
 }
 
 // A list key the updater never reads: numbered 16 or more, or not with two
@@ -78,11 +73,11 @@ bool checkNumberedKey(CheckContext& context, const plat::ProfileLine& line) {
   if (number >= kMaxListEntries) {
     addFinding(context, FindingLevel::Error, line.number,
                keyLabel("UPDATE", key) + "never read: the updater reads at most 16 lines, " +
-                   twoDigitKey(numbered.prefix, 0) + " to " + twoDigitKey(numbered.prefix, kMaxListEntries - 1));
+                   numberedKey(numbered.prefix, 0) + " to " + numberedKey(numbered.prefix, kMaxListEntries - 1));
   } else if (numbered.digits.size() != 2) {
     addFinding(context, FindingLevel::Error, line.number,
                keyLabel("UPDATE", key) + "never read: the updater reads two-digit numbers (" +
-                   twoDigitKey(numbered.prefix, number) + ")");
+                   numberedKey(numbered.prefix, number) + ")");
   }
   return true;
 }

@@ -2,8 +2,6 @@
 // spelled out again here, without the install-mode filter, so that every
 // line is checked whatever install mode a player has; splitting, names and
 // entry lookup are the updater's own.
-#include <cstdio>
-
 #include "check/check_context.h"
 #include "core/text.h"
 #include "settings/profile_reader.h"
@@ -12,12 +10,6 @@
 namespace {
 
 constexpr int kListFields = 3;
-
-std::string numberedKey(const char* prefix, int number) {
-  char key[32];
-  std::snprintf(key, sizeof key, "%s%02d", prefix, number);
-  return key;
-}
 
 std::string trimTrailingBlanks(std::string_view text) {
   while (!text.empty() && isBlank(static_cast<uint8_t>(text.back()))) text.remove_suffix(1);

@@ -130,13 +130,11 @@ void checkDiskSpace(CheckContext& context) {
   if (required == 0) return;  // no check asked for
 
   uint64_t most = 0;
-  int mostMode = -1;
-  bool anyMode = false;
+  int mostMode = -1;  // -1: the lines for every install
   for (int installMode = -1; installMode <= 9; ++installMode) {
     const bool used = installMode < 0 || std::any_of(context.updateLines.begin(), context.updateLines.end(),
                                                       [&](const UpdateLineUse& line) { return line.installMode == installMode; });
     if (!used) continue;
-    anyMode = anyMode || installMode >= 0;
     uint64_t total = 0;
     if (!bytesWritten(context, installMode, total)) return;
     if (total > most) {
@@ -148,7 +146,7 @@ void checkDiskSpace(CheckContext& context) {
   addFinding(context, FindingLevel::Warning, keyLine(context, "UPDATE", "RequiredDiskSpace"),
              keyLabel("UPDATE", "RequiredDiskSpace") + std::to_string(required) + " bytes is less than the " +
                  std::to_string(most) + " bytes the update lines write unpacked" +
-                 (anyMode && mostMode >= 0 ? " on an install of mode " + std::to_string(mostMode) : "") +
+                 (mostMode >= 0 ? " on an install of mode " + std::to_string(mostMode) : "") +
                  ": old files stay until the update ends, so the drive needs room for every file written; ask for " +
                  (most > UINT32_MAX ? "as much as the key can (4294967295)" : "at least " + std::to_string(most)));
 }

@@ -8,6 +8,7 @@
 #include "check/manifest_check.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "archive/entry_names.h"
@@ -74,6 +75,12 @@ std::string readWholeValue(const CheckContext& context, const char* section, con
   const uint32_t length = plat::readDecodedProfileText(context.decoded, section, key, "", buffer.data(),
                                                 static_cast<uint32_t>(buffer.size()));
   return std::string(buffer.data(), length);
+}
+
+std::string numberedKey(const char* prefix, int number) {
+  char key[32];
+  std::snprintf(key, sizeof key, "%s%02d", prefix, number);
+  return key;
 }
 
 void checkValueFits(CheckContext& context, const char* section, const char* key, uint32_t size) {

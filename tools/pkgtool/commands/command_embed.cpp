@@ -10,7 +10,6 @@
 #include "commands/updater_resources.h"
 #include "system/file_io.h"
 #include "system/os_services.h"
-#include "archive/digest_file.h"
 #include "archive/package_faults.h"
 #include "archive/package_file.h"
 #include "pe/resource_embed.h"
@@ -26,12 +25,8 @@ bool openSoundPackage(const std::filesystem::path& path, std::vector<uint8_t> by
     return false;
   }
   std::string error;
-  if (checkDigestFile(path, bytes, error) == DigestFileCheck::Fails) {
+  if (!openBarePackage(path, std::move(bytes), opened, error)) {
     streams.err << kPrefix << error << '\n';
-    return false;
-  }
-  if (!openPackageImage(std::move(bytes), opened, error)) {
-    streams.err << kPrefix << pathText(path) << ": " << error << '\n';
     return false;
   }
   Progress silent;

@@ -114,8 +114,9 @@ bool refuseNamesEqualInCase(const std::vector<SourceFile>& files, const ToolStre
 // The manifest's findings, shown as the check shows them (the folder in
 // front of each file name); the package is still written. The check reads
 // the bytes of UPDATE.INI and of the agreement and intro texts it names.
-void showManifestFindings(const std::vector<SourceFile>& files, const std::vector<uint8_t>& manifest,
-                          const PackArguments& arguments, const ToolStreams& streams, std::string_view prefix) {
+void showManifestFindings(const std::vector<SourceFile>& files, size_t manifestIndex,
+                          const std::vector<uint8_t>& manifest, const PackArguments& arguments,
+                          const ToolStreams& streams, std::string_view prefix) {
   const std::string_view manifestText(reinterpret_cast<const char*>(manifest.data()), manifest.size());
   const std::vector<std::string> textNames = textEntriesNamed(manifestText);
   std::vector<std::vector<uint8_t>> texts(files.size());
@@ -123,7 +124,7 @@ void showManifestFindings(const std::vector<SourceFile>& files, const std::vecto
   for (size_t index = 0; index < files.size(); ++index) {
     const SourceFile& file = files[index];
     CheckedEntry entry{file.cp932Name, file.size, std::nullopt};
-    if (compareNamesNoCase(file.cp932Name, "UPDATE.INI") == 0) {
+    if (index == manifestIndex) {
       entry.bytes = manifestText;
     } else if (std::any_of(textNames.begin(), textNames.end(),
                            [&](const std::string& name) { return compareNamesNoCase(name, file.cp932Name) == 0; })) {
@@ -195,11 +196,11 @@ int packFolder(const PackArguments& arguments, const ToolStreams& streams, std::
     streams.err << prefix << error << '\n';
     return 0;
   }
-  if (showFindings) showManifestFindings(files, manifestBytes, arguments, streams, prefix);
+  const size_t manifestIndex = static_cast<size_t>(manifest - files.begin());
+  if (showFindings) showManifestFindings(files, manifestIndex, manifestBytes, arguments, streams, prefix);
 
   std::vector<PackSource> sources;
   for (const SourceFile& file : files) sources.push_back({file.cp932Name, file.size, file.fileTime, !arguments.storeEntries});
-  const size_t manifestIndex = static_cast<size_t>(manifest - files.begin());
   // Files are read when the compression comes to them, so that only a few
   // are in memory at a time; the manifest is read once.
   const LoadSource load = [&](size_t index, std::vector<uint8_t>& bytes, std::string& reason) {

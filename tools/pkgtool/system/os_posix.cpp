@@ -87,12 +87,13 @@ int inspectOutput(const std::filesystem::path& path, bool replaceReadOnly, Outpu
     error = cannotWrite(path, describeNonRegular(status.st_mode));
     return 0;
   }
-  // Root may write any file, so the permission bits decide as well.
-  if (access(path.c_str(), W_OK) != 0 && errno == EROFS) {
+  const bool writable = access(path.c_str(), W_OK) == 0;
+  if (!writable && errno == EROFS) {
     error = cannotWrite(path, std::strerror(EROFS));
     return 0;
   }
-  const bool readOnly = (status.st_mode & 0222) == 0 || access(path.c_str(), W_OK) != 0;
+  // Root may write any file, so the permission bits decide as well.
+  const bool readOnly = (status.st_mode & 0222) == 0 || !writable;
   if (readOnly && !replaceReadOnly) {
     error = cannotWrite(path, "it is read-only (--force replaces it)");
     return 0;
